@@ -1,0 +1,67 @@
+// The work files between the scan and the report: their names, the record writers with the
+// -EXN and -SUP tests, the resets of the session and file tallies, the end sentinel, and the
+// readers the report builders use to read the records back.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "driver/run_settings.h"
+#include "scan/scanner_state.h"
+#include "text/text_file.h"
+
+namespace zebu {
+
+inline constexpr const char* kSessionWorkFile = "ZEBUTmp.$$$";
+inline constexpr const char* kTransferWorkFile = "ZEBUTmpF.$$$";
+inline constexpr const char* kUndialableWorkFile = "ZEBUTmpU.$$$";
+inline constexpr const char* kCostWorkFile = "ZEBUTmpC.$$$";
+inline constexpr const char* kSortedSessionFile = "ZEBUTmp.$$S";
+inline constexpr const char* kSortedTransferFile = "ZEBUTmpF.$$S";
+inline constexpr const char* kSortedUndialableFile = "ZEBUTmpU.$$S";
+
+// The four work files, open for writing during the scan.
+struct WorkFiles {
+    TextWriter Session;
+    TextWriter Transfer;
+    TextWriter Undialable;
+    TextWriter Cost;
+
+    // Creates the four files empty, in the order session, transfer, undialable, cost.
+    void CreateAll();
+    void CloseAll();
+};
+
+// Stores a text into the 15-character NodeId or the 12-character FileNameField. Bytes a work
+// file cannot carry (NUL, LF, CR, Ctrl-Z, comma, double quote) become blanks.
+void StoreNodeId(ScannerState& state, std::string_view text);
+void StoreFileName(ScannerState& state, std::string_view text);
+
+void ResetSession(ScannerState& state);
+void ResetFileTally(ScannerState& state);
+
+bool IsExcludedNode(const ScannerState& state, const RunSettings& settings);
+bool IsSuppressedFile(const ScannerState& state, const RunSettings& settings);
+
+void WriteSessionRecord(ScannerState& state, const RunSettings& settings, WorkFiles& files);
+void WriteTransferRecord(ScannerState& state, const RunSettings& settings, WorkFiles& files);
+void WriteUndialableRecord(ScannerState& state, const RunSettings& settings, WorkFiles& files);
+// Appends the EndSentinel (fifteen 0xFE and seven zero counters) to the session work file.
+void WriteEndSentinel(WorkFiles& files);
+inline const std::string kEndSentinelNode(kNodeIdWidth, '\xFE');
+
+// Records as the report builders read them back from the sorted copies.
+struct SessionRecord {
+    std::string NodeId;  // 15 characters
+    SessionTally Tally;
+};
+struct TransferRecord {
+    std::string NodeId;         // 15 characters
+    std::string FileNameField;  // 12 characters
+    FileTally Tally;
+};
+SessionRecord ReadSessionRecord(TextReader& in);
+TransferRecord ReadTransferRecord(TextReader& in);
+std::string ReadUndialableRecord(TextReader& in);  // the 15-character NodeId
+
+}  // namespace zebu

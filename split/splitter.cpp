@@ -1,0 +1,193 @@
+#include "split/splitter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <new>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+#include "text/failure.h"
+
+namespace zebu {
+
+namespace {
+
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr char kBel = '\a';
+constexpr std::string_view kLineEnd = "\r\n";
+
+// The part file number would be one already in use by the report itself.
+constexpr int kFileAlreadyOpen = 55;
+
+// The period line, the last heading line, has "From" in columns 13 to 16.
+constexpr std::string_view kPeriodMark = "From";
+constexpr std::size_t kPeriodMarkColumn = 13;
+
+// First character of a part's closing line: ╘ in the box-drawing style, ">" in the plain one.
+constexpr unsigned char kBoxClosingMark = 0xD4;
+constexpr char kPlainClosingMark = '>';
+
+bool IsPeriodLine(std::string_view line) {
+    return line.size() >= kPeriodMarkColumn - 1 + kPeriodMark.size() &&
+           line.substr(kPeriodMarkColumn - 1, kPeriodMark.size()) == kPeriodMark;
+}
+
+bool IsClosingLine(std::string_view line) {
+    if (line.empty()) return false;
+    auto first = static_cast<unsigned char>(line.front());
+    return first == kBoxClosingMark || first == kPlainClosingMark;
+}
+
+[[noreturn]] void ThrowLastError(const std::filesystem::path& path) {
+    ThrowSystemFailure(errno, path.string());
+}
+
+// The report, read line by line: a line ends at CR, and an LF right after the CR is dropped.
+// Every other byte, a lone LF included, belongs to the line.
+class ReportReader {
+public:
+    explicit ReportReader(std::filesystem::path path)
+        : path_(std::move(path)), file_(std::fopen(path_.c_str(), "rb")) {
+        if (file_ == nullptr) ThrowLastError(path_);
+    }
+    ReportReader(const ReportReader&) = delete;
+    ReportReader& operator=(const ReportReader&) = delete;
+    ~ReportReader() { std::fclose(file_); }
+
+    // Reads the next line into `line`; false when the report has no lines left.
+    bool ReadLine(std::string& line) {
+        line.clear();
+        int byte = Next();
+        if (byte == EOF) return false;
+        while (byte != EOF && byte != kCr) {
+            line.push_back(static_cast<char>(byte));
+            byte = Next();
+        }
+        if (byte == kCr) {
+            int after = Next();
+            if (after != EOF && after != kLf) std::ungetc(after, file_);
+        }
+        return true;
+    }
+
+    bool AtEnd() {
+        int byte = Next();
+        if (byte == EOF) return true;
+        std::ungetc(byte, file_);
+        return false;
+    }
+
+private:
+    // The next byte, or EOF at the end of the report; a read error is a failure.
+    int Next() {
+        int byte = std::getc(file_);
+        if (byte == EOF && std::ferror(file_)) ThrowLastError(path_);
+        return byte;
+    }
+
+    std::filesystem::path path_;
+    std::FILE* file_;
+};
+
+// One part file, created fresh. Lines written before a failure stay in the file: the destructor
+// still closes (and so flushes) it.
+class PartWriter {
+public:
+    explicit PartWriter(std::filesystem::path path)
+        : path_(std::move(path)), file_(std::fopen(path_.c_str(), "wb")) {
+        if (file_ == nullptr) ThrowLastError(path_);
+    }
+    PartWriter(const PartWriter&) = delete;
+    PartWriter& operator=(const PartWriter&) = delete;
+    ~PartWriter() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+
+    void WriteLine(std::string_view line) {
+        Write(line);
+        Write(kLineEnd);
+    }
+
+    // Closes the file; an error of the last buffered write shows here.
+    void Close() {
+        std::FILE* file = file_;
+        file_ = nullptr;
+        if (std::fclose(file) != 0) ThrowLastError(path_);
+    }
+
+private:
+    void Write(std::string_view bytes) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+            ThrowLastError(path_);
+        }
+    }
+
+    std::filesystem::path path_;
+    std::FILE* file_;
+};
+
+// The report's lines from the first through the period line, or all of them when it has none.
+std::vector<std::string> ReadHeading(ReportReader& report) {
+    std::vector<std::string> heading;
+    std::string line;
+    while (report.ReadLine(line)) {
+        heading.push_back(line);
+        if (IsPeriodLine(line)) break;
+    }
+    return heading;
+}
+
+// Copies the non-empty lines of one part up to and including its closing line, or up to the
+// end of the report.
+void CopyPartLines(ReportReader& report, PartWriter& part) {
+    std::string line;
+    while (report.ReadLine(line)) {
+        if (!line.empty()) part.WriteLine(line);
+        if (IsClosingLine(line)) return;
+    }
+}
+
+void WriteMessage(std::ostream& out, std::string_view message) { out << message << kLineEnd; }
+
+// The failure path: one beep, then the message.
+void ReportBombed(std::ostream& out) {
+    out << kBel;
+    WriteMessage(out, "Program bombed!");
+}
+
+}  // namespace
+
+std::string PartFileName(int part_number) {
+    return "ZEBURpt" + std::to_string(part_number) + ".Txt";
+}
+
+void SplitReport(const std::filesystem::path& dir, std::ostream& out) {
+    ReportReader report(dir / kReportFileName);
+    const std::vector<std::string> heading = ReadHeading(report);
+
+    for (int part_number = 1; !report.AtEnd(); ++part_number) {
+        if (part_number > kMaxPartFiles) throw Failure(kFileAlreadyOpen);
+        const std::string name = PartFileName(part_number);
+        PartWriter part(dir / name);
+        for (const std::string& line : heading) part.WriteLine(line);
+        CopyPartLines(report, part);
+        part.Close();
+        WriteMessage(out, name + " - Done");
+    }
+    WriteMessage(out, "Finished!");
+}
+
+int RunSplitter(const std::filesystem::path& dir, std::ostream& out) {
+    try {
+        SplitReport(dir, out);
+    } catch (const Failure&) {
+        ReportBombed(out);
+    } catch (const std::bad_alloc&) {
+        ReportBombed(out);
+    }
+    return 0;
+}
+
+}  // namespace zebu

@@ -1,0 +1,43 @@
+// The one failure type of the programs. Every failure of a file, device, memory or arithmetic
+// operation is thrown as a Failure carrying its failure number; the driver's failure handler is
+// the only place that catches it.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace zebu {
+
+class Failure : public std::runtime_error {
+public:
+    explicit Failure(int number);
+    int Number() const { return number_; }
+
+private:
+    int number_;
+};
+
+// Well-known failure numbers (the message table has the rest).
+namespace failure {
+inline constexpr int kOutOfData = 4;
+inline constexpr int kIllegalFunctionCall = 5;
+inline constexpr int kOverflow = 6;
+inline constexpr int kOutOfMemory = 7;
+inline constexpr int kSubscriptOutOfRange = 9;
+inline constexpr int kFileNotFound = 53;
+inline constexpr int kDeviceIoError = 57;
+inline constexpr int kDiskFull = 61;
+inline constexpr int kInputPastEnd = 62;
+inline constexpr int kTooManyFiles = 67;
+inline constexpr int kPermissionDenied = 70;
+inline constexpr int kPathNotFound = 76;
+}  // namespace failure
+
+// The failure number for an operating-system error `err` (an errno value) met while working on
+// `path`. A missing file is 53, unless a directory of its path is missing (76).
+int FailureNumberForError(int err, const std::string& path = {});
+
+// Throws the Failure for errno value `err`.
+[[noreturn]] void ThrowSystemFailure(int err, const std::string& path = {});
+
+}  // namespace zebu

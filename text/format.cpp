@@ -1,0 +1,219 @@
+#include "text/format.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace zebu {
+
+namespace {
+
+constexpr int kSignificantDigits = 7;
+
+std::string Digits(uint64_t magnitude) { return std::to_string(magnitude); }
+
+uint64_t Magnitude(int64_t value) {
+    return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+}
+
+// Adds one to the decimal digit string `digits`; returns true when it grew by a digit (999 -> 1000).
+bool IncrementDigits(std::string& digits) {
+    for (size_t i = digits.size(); i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return false;
+        }
+        digits[i] = '0';
+    }
+    digits.insert(digits.begin(), '1');
+    return true;
+}
+
+// A finite float's magnitude as D x 10^e, D of 1 to 7 digits without trailing zeros, rounded half
+// away from zero on the exact decimal value.
+struct DecimalDigits {
+    std::string digits;
+    int exponent = 0;
+};
+
+DecimalDigits SignificantDigits(float value) {
+    double magnitude = std::fabs(static_cast<double>(value));
+    if (magnitude == 0.0) return {"0", 0};
+    // glibc prints the exact binary value; 120 digits cover every float's full expansion.
+    char text[200];
+    std::snprintf(text, sizeof text, "%.120e", magnitude);
+    std::string mantissa;
+    const char* p = text;
+    for (; *p != 'e'; ++p) {
+        if (*p != '.') mantissa.push_back(*p);
+    }
+    int exponent10 = std::atoi(p + 1);
+    std::string digits = mantissa.substr(0, kSignificantDigits);
+    bool round_up = mantissa[kSignificantDigits] >= '5';
+    int exponent = exponent10 - (kSignificantDigits - 1);
+    if (round_up && IncrementDigits(digits)) {
+        digits.pop_back();  // 9999999 became 10000000: one digit fewer, ten times larger
+        ++exponent;
+    }
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
+        ++exponent;
+    }
+    return {digits, exponent};
+}
+
+// The float text without sign or blanks: positional when it fits in seven digits, else exponential.
+std::string FloatBody(const DecimalDigits& d) {
+    int n = static_cast<int>(d.digits.size());
+    int e = d.exponent;
+    if (e >= -7 && e <= 7 && n + e <= 7) {
+        int k = n + e;
+        if (k <= 0) return "." + std::string(-k, '0') + d.digits;
+        if (k < n) return d.digits.substr(0, k) + "." + d.digits.substr(k);
+        return d.digits + std::string(k - n, '0');
+    }
+    std::string text(1, d.digits[0]);
+    if (n > 1) text += "." + d.digits.substr(1);
+    int shown = e + n - 1;
+    char exponent[16];
+    std::snprintf(exponent, sizeof exponent, "E%c%02d", shown < 0 ? '-' : '+', std::abs(shown));
+    return text + exponent;
+}
+
+float FiniteOrLargest(float value) {
+    if (std::isnan(value)) return 0.0f;
+    if (std::isinf(value)) {
+        return value > 0 ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest();
+    }
+    return value;
+}
+
+struct Pattern {
+    std::string prefix;   // "$" in front of the field
+    int integer_positions = 0;
+    int decimals = 0;
+    bool has_point = false;
+    bool separators = false;
+};
+
+Pattern ParsePattern(std::string_view pattern) {
+    Pattern p;
+    size_t i = 0;
+    if (pattern.size() > 1 && pattern[0] == '$' && pattern[1] != '$') {
+        p.prefix = "$";
+        i = 1;
+    }
+    for (; i < pattern.size(); ++i) {
+        char c = pattern[i];
+        if (c == '.') {
+            p.has_point = true;
+        } else if (c == '#' && p.has_point) {
+            ++p.decimals;
+        } else if (c == '#' || c == ',') {
+            ++p.integer_positions;
+            if (c == ',') p.separators = true;
+        }
+    }
+    return p;
+}
+
+std::string WithSeparators(const std::string& digits) {
+    std::string out;
+    int count = 0;
+    for (size_t i = digits.size(); i-- > 0;) {
+        if (count > 0 && count % 3 == 0) out.insert(out.begin(), ',');
+        out.insert(out.begin(), digits[i]);
+        ++count;
+    }
+    return out;
+}
+
+// The field for a value already split into integer digits ("" for 0) and decimal digits.
+std::string LayOut(const Pattern& p, bool negative, const std::string& integer_digits,
+                   const std::string& decimal_digits, double value_for_exponent) {
+    std::string integer_text = negative ? "-" : "";
+    integer_text += p.separators ? WithSeparators(integer_digits) : integer_digits;
+    if (integer_digits.empty() && static_cast<int>(integer_text.size()) < p.integer_positions) {
+        integer_text += "0";
+    }
+    std::string fraction = p.has_point ? "." + decimal_digits : "";
+    int width = static_cast<int>(integer_text.size());
+    if (width <= p.integer_positions) {
+        return p.prefix + std::string(p.integer_positions - width, ' ') + integer_text + fraction;
+    }
+    if (width - p.integer_positions <= 4) return p.prefix + "%" + integer_text + fraction;
+    float shown = FiniteOrLargest(static_cast<float>(value_for_exponent));
+    return p.prefix + "%" + (shown < 0 ? "-" : "") + FloatBody(SignificantDigits(shown));
+}
+
+std::string StripLeadingZeros(const std::string& digits) {
+    size_t first = digits.find_first_not_of('0');
+    return first == std::string::npos ? "" : digits.substr(first);
+}
+
+}  // namespace
+
+std::string FreeFormat(int64_t value) {
+    return (value < 0 ? "-" : " ") + Digits(Magnitude(value)) + " ";
+}
+
+std::string FreeFormat(float value) {
+    value = FiniteOrLargest(value);
+    DecimalDigits d = SignificantDigits(value);
+    bool negative = value < 0 && d.digits != "0";
+    return (negative ? "-" : " ") + FloatBody(d) + " ";
+}
+
+std::string FormatWithTemplate(std::string_view pattern, int64_t value) {
+    Pattern p = ParsePattern(pattern);
+    std::string digits = value == 0 ? "" : Digits(Magnitude(value));
+    return LayOut(p, value < 0, digits, std::string(p.decimals, '0'), static_cast<double>(value));
+}
+
+std::string FormatWithTemplate(std::string_view pattern, float value) {
+    Pattern p = ParsePattern(pattern);
+    value = FiniteOrLargest(value);
+    double magnitude = std::fabs(static_cast<double>(value));
+    // The exact decimal value: a float has at most 149 digits after the point.
+    char text[512];
+    std::snprintf(text, sizeof text, "%.150f", magnitude);
+    std::string exact(text);
+    size_t point = exact.find('.');
+    std::string integer_digits = exact.substr(0, point);
+    std::string decimal_digits = exact.substr(point + 1, p.decimals);
+    if (exact[point + 1 + p.decimals] >= '5') {
+        std::string all = integer_digits + decimal_digits;
+        bool grew = IncrementDigits(all);
+        integer_digits = all.substr(0, integer_digits.size() + (grew ? 1 : 0));
+        decimal_digits = all.substr(integer_digits.size());
+    }
+    integer_digits = StripLeadingZeros(integer_digits);
+    bool rounded_zero = integer_digits.empty() && decimal_digits.find_first_not_of('0') == std::string::npos;
+    return LayOut(p, value < 0 && !rounded_zero, integer_digits, decimal_digits, value);
+}
+
+std::string StoreInField(std::string_view text, size_t width) {
+    std::string field(text.substr(0, width));
+    field.resize(width, ' ');
+    return field;
+}
+
+std::string_view TrimLeft(std::string_view text) {
+    size_t first = text.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string_view{} : text.substr(first);
+}
+
+std::string_view TrimRight(std::string_view text) {
+    size_t last = text.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+    int64_t sum;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    }
+    return sum;
+}
+
+}  // namespace zebu

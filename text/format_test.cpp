@@ -1,0 +1,133 @@
+#include "text/format.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace zebu {
+namespace {
+
+TEST(FreeFormat, Integers) {
+    struct Case {
+        int64_t value;
+        const char* text;
+    } cases[] = {
+        {0, " 0 "},           {7, " 7 "},         {-7, "-7 "},
+        {61440, " 61440 "},   {-32768, "-32768 "}, {100000, " 100000 "},
+        {INT64_MIN, "-9223372036854775808 "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FreeFormat(c.value), c.text) << c.value;
+}
+
+TEST(FreeFormat, SinglePrecision) {
+    struct Case {
+        float value;
+        const char* text;
+    } cases[] = {
+        {1.5f, " 1.5 "},
+        {0.5f, " .5 "},
+        {0.05f, " .05 "},
+        {90.0f, " 90 "},
+        {1234567.0f, " 1234567 "},
+        {12345678.0f, " 1.234568E+07 "},
+        {10000000.0f, " 1E+07 "},
+        {0.000012f, " .000012 "},
+        {0.00000001f, " 1E-08 "},
+        {-2.25f, "-2.25 "},
+        {1.0f / 3.0f, " .3333333 "},
+        {2.0f / 3.0f, " .6666667 "},
+        {0.0f, " 0 "},
+        {-0.0f, " 0 "},
+        {0.1f, " .1 "},
+        {9999999.5f, " 1E+07 "},  // rounding carries into an eighth digit
+        {2.0833333f, " 2.083333 "},
+        {1e30f, " 1E+30 "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FreeFormat(c.value), c.text) << c.value;
+}
+
+TEST(FormatWithTemplate, Integers) {
+    struct Case {
+        const char* pattern;
+        int64_t value;
+        const char* text;
+    } cases[] = {
+        {"##", 7, " 7"},
+        {"##", 42, "42"},
+        {"##", -5, "-5"},
+        {"##", 123, "%123"},
+        {"##", -12, "%-12"},
+        {"###", 5, "  5"},
+        {"####", 0, "   0"},
+        {"####", 1024, "1024"},
+        {"####", 12345, "%12345"},
+        {"####", -1, "  -1"},
+        {"####", -1000, "%-1000"},
+        {"#####", 12, "   12"},
+        {"###,###,###", 0, "          0"},
+        {"###,###,###", 123, "        123"},
+        {"###,###,###", 1234567, "  1,234,567"},
+        {"###,###,###", 2147483647, "%2,147,483,647"},
+        {"###,###,###", -1234, "     -1,234"},
+        {"###,###,###", 10000000000, "%10,000,000,000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatWithTemplate(c.pattern, c.value), c.text) << c.pattern << " " << c.value;
+    }
+}
+
+TEST(FormatWithTemplate, SinglePrecisionRoundsTheStoredValue) {
+    struct Case {
+        const char* pattern;
+        float value;
+        const char* text;
+    } cases[] = {
+        {"###.#", 1.5f, "  1.5"},
+        {"###.#", 0.5f, "  0.5"},
+        {"###.#", 2.0833f, "  2.1"},
+        {"###.#", 0.25f, "  0.3"},   // exact half goes away from zero
+        {"###.#", -0.5f, " -0.5"},
+        {"###.#", 999.96f, "%1000.0"},
+        {"###.#", 2.25f, "  2.3"},
+        {"###.#", 0.35f, "  0.3"},   // stored a little below 0.35
+        {"###.#", 0.0f, "  0.0"},
+        {"####.#", 90.75f, "  90.8"},
+        {"$####.##", 2.5f, "$   2.50"},
+        {"$####.##", 0.07f, "$   0.07"},
+        {"$####.##", 12345.5f, "$%12345.50"},
+        {"$####.##", 1.25f, "$   1.25"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatWithTemplate(c.pattern, c.value), c.text) << c.pattern << " " << c.value;
+    }
+}
+
+TEST(FormatWithTemplate, FarTooWideValuesUseAnExponentAfterThePercentSign) {
+    EXPECT_EQ(FormatWithTemplate("####", int64_t{100000000}), "%1E+08");
+    EXPECT_EQ(FormatWithTemplate("###.#", 1234567.0f), "%1234567.0");  // four over: still digits
+    EXPECT_EQ(FormatWithTemplate("###.#", 12345678.0f), "%1.234568E+07");
+    EXPECT_EQ(FormatWithTemplate("####", std::numeric_limits<int64_t>::max()), "%9.223372E+18");
+}
+
+TEST(Fields, StoreAndTrim) {
+    EXPECT_EQ(StoreInField("Unknown", 15), "Unknown        ");
+    EXPECT_EQ(StoreInField("12345678901234567890", 15), "123456789012345");
+    EXPECT_EQ(StoreInField("", 3), "   ");
+    EXPECT_EQ(TrimLeft("  \ta b  "), "\ta b  ");
+    EXPECT_EQ(TrimRight("  a b \t  "), "  a b \t");
+    EXPECT_EQ(TrimLeft("    "), "");
+    EXPECT_EQ(TrimRight(""), "");
+}
+
+TEST(SaturatingAdd, StopsAtTheEndsOfTheRange) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    EXPECT_EQ(SaturatingAdd(2, 3), 5);
+    EXPECT_EQ(SaturatingAdd(kMax, 1), kMax);
+    EXPECT_EQ(SaturatingAdd(kMin, -1), kMin);
+    EXPECT_EQ(SaturatingAdd(kMax, kMin), -1);
+}
+
+}  // namespace
+}  // namespace zebu

@@ -1,0 +1,288 @@
+#include "text/text_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include "text/failure.h"
+
+namespace zebu {
+
+namespace {
+
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr char kCtrlZ = '\x1A';
+constexpr size_t kBufferSize = 64 * 1024;
+
+void WriteAll(int fd, const char* data, size_t size, const std::string& path) {
+    while (size > 0) {
+        ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            ThrowSystemFailure(errno, path);
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+}  // namespace
+
+// ---- TextWriter ----
+
+TextWriter::TextWriter(TextWriter&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      buffer_(std::move(other.buffer_)),
+      column_(other.column_) {}
+
+TextWriter& TextWriter::operator=(TextWriter&& other) noexcept {
+    if (this != &other) {
+        this->~TextWriter();
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+        buffer_ = std::move(other.buffer_);
+        column_ = other.column_;
+    }
+    return *this;
+}
+
+TextWriter::~TextWriter() {
+    if (fd_ < 0) return;
+    try {
+        Flush();
+    } catch (const Failure&) {
+        // Ending after a failure closes the files as far as they were written.
+    }
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void TextWriter::Create(const std::string& path) {
+    if (fd_ >= 0) Close();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) ThrowSystemFailure(errno, path);
+    fd_ = fd;
+    path_ = path;
+    buffer_.clear();
+    buffer_.reserve(kBufferSize);
+    column_ = 1;
+}
+
+void TextWriter::Append(std::string_view bytes) {
+    if (fd_ < 0) throw Failure(52);  // "Bad file name or number": not open
+    if (buffer_.size() + bytes.size() > kBufferSize) Flush();
+    if (bytes.size() >= kBufferSize) {
+        WriteAll(fd_, bytes.data(), bytes.size(), path_);
+    } else {
+        buffer_.append(bytes);
+    }
+}
+
+void TextWriter::Write(std::string_view text) {
+    Append(text);
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20) {
+            ++column_;
+        } else if (c == kCr) {
+            column_ = 1;
+        }
+    }
+}
+
+void TextWriter::EndLine() {
+    Append("\r\n");
+    column_ = 1;
+}
+
+void TextWriter::TabToColumn(int column) {
+    if (column < 1) column = 1;
+    if (column_ > column) EndLine();
+    WriteBlanks(column - column_);
+}
+
+void TextWriter::WriteBlanks(int count) {
+    if (count > 0) Write(std::string(static_cast<size_t>(count), ' '));
+}
+
+void TextWriter::Flush() {
+    if (fd_ < 0 || buffer_.empty()) return;
+    std::string pending;
+    pending.swap(buffer_);
+    WriteAll(fd_, pending.data(), pending.size(), path_);
+}
+
+void TextWriter::Close() {
+    if (fd_ < 0) return;
+    int fd = fd_;
+    try {
+        Flush();
+    } catch (...) {
+        fd_ = -1;
+        ::close(fd);
+        throw;
+    }
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) ThrowSystemFailure(errno, path_);
+}
+
+// ---- TextReader ----
+
+TextReader::~TextReader() { Close(); }
+
+void TextReader::Open(const std::string& path) {
+    Close();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) ThrowSystemFailure(errno, path);
+    fd_ = fd;
+    path_ = path;
+    buffer_.resize(kBufferSize);
+    pos_ = end_ = 0;
+    ended_ = false;
+}
+
+void TextReader::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool TextReader::Fill() {
+    if (fd_ < 0) throw Failure(52);
+    for (;;) {
+        ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ThrowSystemFailure(errno, path_);
+        }
+        pos_ = 0;
+        end_ = static_cast<size_t>(got);
+        return got > 0;
+    }
+}
+
+int TextReader::Peek() {
+    if (ended_) return -1;
+    if (pos_ == end_ && !Fill()) {
+        ended_ = true;
+        return -1;
+    }
+    char c = buffer_[pos_];
+    if (c == kCtrlZ) {
+        ended_ = true;
+        return -1;
+    }
+    return static_cast<unsigned char>(c);
+}
+
+int TextReader::Get() {
+    int c = Peek();
+    if (c >= 0) ++pos_;
+    return c;
+}
+
+bool TextReader::AtEndOfFile() { return Peek() < 0; }
+
+std::string TextReader::ReadTextLine() {
+    if (AtEndOfFile()) throw Failure(failure::kInputPastEnd);
+    std::string line;
+    bool after_lone_lf = false;
+    for (int c = Get(); c >= 0; c = Get()) {
+        if (c == kCr && !after_lone_lf) {
+            if (Peek() == kLf) Get();
+            break;
+        }
+        after_lone_lf = c == kLf;
+        if (c != 0) line.push_back(static_cast<char>(c));
+    }
+    return line;
+}
+
+void TextReader::SkipBlanks() {
+    while (Peek() == ' ') Get();
+}
+
+// After an item: a comma, or a CR with one LF right after it, is consumed.
+void TextReader::ConsumeItemEnd() {
+    int c = Peek();
+    if (c == ',') {
+        Get();
+    } else if (c == kCr) {
+        Get();
+        if (Peek() == kLf) Get();
+    }
+}
+
+std::string TextReader::ReadTextItem() {
+    SkipBlanks();
+    if (AtEndOfFile()) throw Failure(failure::kInputPastEnd);
+    std::string item;
+    if (Peek() == '"') {
+        Get();
+        for (int c = Get(); c >= 0 && c != '"'; c = Get()) {
+            if (c != 0) item.push_back(static_cast<char>(c));
+        }
+        SkipBlanks();
+        ConsumeItemEnd();
+        return item;
+    }
+    bool after_lf = false;
+    for (int c = Peek(); c >= 0 && c != ','; c = Peek()) {
+        if (c == kCr && !after_lf) break;
+        Get();
+        bool was_after_lf = after_lf;
+        after_lf = c == kLf;
+        if (c == 0 || c == kLf || (c == kCr && was_after_lf)) continue;
+        item.push_back(static_cast<char>(c));
+    }
+    ConsumeItemEnd();
+    return item;
+}
+
+std::string TextReader::ReadNumberText() {
+    SkipBlanks();
+    if (AtEndOfFile()) throw Failure(failure::kInputPastEnd);
+    std::string text;
+    for (int c = Peek(); c >= 0 && c != ' ' && c != ',' && c != kCr; c = Peek()) {
+        Get();
+        if (c != 0) text.push_back(static_cast<char>(c));
+    }
+    SkipBlanks();
+    ConsumeItemEnd();
+    return text;
+}
+
+int64_t TextReader::ReadIntegerItem(NumberKind kind) {
+    std::string text = ReadNumberText();
+    long double value = text.empty() ? 0.0L : std::strtold(text.c_str(), nullptr);
+    value = std::nearbyintl(value);  // halves to the even neighbour
+    long double low, high;
+    switch (kind) {
+        case NumberKind::Int16:
+            low = std::numeric_limits<int16_t>::min();
+            high = std::numeric_limits<int16_t>::max();
+            break;
+        case NumberKind::Int32:
+            low = std::numeric_limits<int32_t>::min();
+            high = std::numeric_limits<int32_t>::max();
+            break;
+        default:
+            low = static_cast<long double>(std::numeric_limits<int64_t>::min());
+            high = static_cast<long double>(std::numeric_limits<int64_t>::max());
+    }
+    if (!(value >= low && value <= high)) throw Failure(failure::kOverflow);
+    return static_cast<int64_t>(value);
+}
+
+float TextReader::ReadSingleItem() {
+    std::string text = ReadNumberText();
+    return text.empty() ? 0.0f : std::strtof(text.c_str(), nullptr);
+}
+
+}  // namespace zebu

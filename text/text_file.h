@@ -1,0 +1,97 @@
+// Text files as every stage writes and reads them: code page 437 bytes, CR LF line ends, a
+// current column on output, comma-separated items and whole lines on input. Every error of the
+// operating system becomes a Failure with its number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zebu {
+
+// Output channel to a file, created fresh (an existing file of the same name is replaced).
+class TextWriter {
+public:
+    TextWriter() = default;
+    explicit TextWriter(const std::string& path) { Create(path); }
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+    TextWriter(TextWriter&& other) noexcept;
+    TextWriter& operator=(TextWriter&& other) noexcept;
+    ~TextWriter();  // closes without reporting errors: call Close() to see them
+
+    void Create(const std::string& path);
+    bool IsOpen() const { return fd_ >= 0; }
+    const std::string& Path() const { return path_; }
+
+    // Writes bytes as they are. A byte from 0x20 up advances the column, CR sets it back to 1,
+    // other control bytes leave it unchanged.
+    void Write(std::string_view text);
+    void EndLine();  // CR LF
+    void WriteLine(std::string_view text) {
+        Write(text);
+        EndLine();
+    }
+    // Brings the output to `column` (1-based); past it, a new line is started first.
+    void TabToColumn(int column);
+    void WriteBlanks(int count);
+    int Column() const { return column_; }
+
+    void Flush();
+    void Close();
+
+private:
+    void Append(std::string_view bytes);
+
+    int fd_ = -1;
+    std::string path_;
+    std::string buffer_;
+    int column_ = 1;
+};
+
+// The kinds of numeric item a reader can ask for; a value outside the kind's range fails with
+// number 6 ("Overflow").
+enum class NumberKind { Int16, Int32, Int64 };
+
+// Input channel from a text file. A Ctrl-Z (0x1A) ends the text wherever it stands.
+class TextReader {
+public:
+    TextReader() = default;
+    explicit TextReader(const std::string& path) { Open(path); }
+    TextReader(const TextReader&) = delete;
+    TextReader& operator=(const TextReader&) = delete;
+    ~TextReader();
+
+    void Open(const std::string& path);
+    bool IsOpen() const { return fd_ >= 0; }
+    void Close();
+
+    // True when no character is left or the next one is a Ctrl-Z.
+    bool AtEndOfFile();
+    // Every character up to the next CR; the CR and one LF after it are consumed.
+    std::string ReadTextLine();
+    // One comma-separated text item (quoted or not); the line end is one more separator.
+    std::string ReadTextItem();
+    // One comma-separated numeric item read as a whole number of the given kind.
+    int64_t ReadIntegerItem(NumberKind kind = NumberKind::Int64);
+    // One comma-separated numeric item read as a single-precision value.
+    float ReadSingleItem();
+
+private:
+    int Peek();  // next byte, or -1 at the end of the text
+    int Get();
+    bool Fill();
+    std::string ReadNumberText();
+    void SkipBlanks();
+    void ConsumeItemEnd();
+
+    int fd_ = -1;
+    std::string path_;
+    std::vector<char> buffer_;
+    size_t pos_ = 0;
+    size_t end_ = 0;
+    bool ended_ = false;  // end of file or Ctrl-Z met
+};
+
+}  // namespace zebu

@@ -1,0 +1,159 @@
+#include "text/text_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+
+#include "text/failure.h"
+
+namespace zebu {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+class TextFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("zebu_text_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::string WriteRaw(const std::string& bytes) {
+        std::string path = PathOf("in.txt");
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    std::string ReadRaw(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    fs::path dir_;
+};
+
+int FailureNumberOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Failure& f) {
+        return f.Number();
+    }
+    return 0;
+}
+
+TEST_F(TextFileTest, WriterTracksColumnsAndTabs) {
+    std::string path = PathOf("out.txt");
+    {
+        TextWriter out(path);
+        out.Write("abc");
+        EXPECT_EQ(out.Column(), 4);
+        out.Write("\x01\n");  // control bytes other than CR leave the column alone
+        EXPECT_EQ(out.Column(), 4);
+        out.TabToColumn(4);   // already there: nothing
+        out.TabToColumn(6);
+        out.Write("x");
+        out.TabToColumn(3);   // past it: new line, then blanks
+        out.Write("y\xB3");   // a box character counts as one column
+        EXPECT_EQ(out.Column(), 5);
+        out.WriteBlanks(-3);
+        out.WriteBlanks(2);
+        out.EndLine();
+        out.Close();
+    }
+    EXPECT_EQ(ReadRaw(path), "abc\x01\n  x\r\n  y\xB3  \r\n");
+}
+
+TEST_F(TextFileTest, WriterReportsAFullDiskAndAMissingDirectory) {
+    EXPECT_EQ(FailureNumberOf([] {
+                  TextWriter out("/dev/full");
+                  out.WriteLine("x");
+                  out.Close();
+              }),
+              61);
+    EXPECT_EQ(FailureNumberOf([&] { TextWriter out(PathOf("no/such/dir.txt")); }), 76);
+    EXPECT_EQ(FailureNumberOf([&] { TextReader in(PathOf("missing.txt")); }), 53);
+}
+
+TEST_F(TextFileTest, ReadsItemsOfAWorkRecord) {
+    TextReader in(WriteRaw("9:999/1        , 1 , 0 \r\nNAME.EXT  ,5\r\n\"a, b\"  ,-7\r\n"));
+    EXPECT_EQ(in.ReadTextItem(), "9:999/1        ");
+    EXPECT_EQ(in.ReadIntegerItem(NumberKind::Int16), 1);
+    EXPECT_EQ(in.ReadIntegerItem(NumberKind::Int16), 0);
+    EXPECT_EQ(in.ReadTextItem(), "NAME.EXT  ");
+    EXPECT_EQ(in.ReadIntegerItem(), 5);
+    EXPECT_EQ(in.ReadTextItem(), "a, b");
+    EXPECT_EQ(in.ReadIntegerItem(), -7);
+    EXPECT_TRUE(in.AtEndOfFile());
+    EXPECT_EQ(FailureNumberOf([&] { in.ReadTextItem(); }), 62);
+}
+
+TEST_F(TextFileTest, TextItemsDropNulAndInnerLineFeeds) {
+    TextReader in(WriteRaw("a\0b\nc\n\rd,e"s));
+    EXPECT_EQ(in.ReadTextItem(), "abcd");
+    EXPECT_EQ(in.ReadTextItem(), "e");
+}
+
+TEST_F(TextFileTest, NumericItemsCheckTheirRange) {
+    struct Case {
+        const char* text;
+        NumberKind kind;
+        int64_t value;  // 0 with failure 6 expected when overflow is true
+        bool overflow;
+    } cases[] = {
+        {"32767", NumberKind::Int16, 32767, false},
+        {"32768", NumberKind::Int16, 0, true},
+        {"-32768", NumberKind::Int16, -32768, false},
+        {"2147483648", NumberKind::Int32, 0, true},
+        {"2147483648", NumberKind::Int64, 2147483648, false},
+        {"9223372036854775807", NumberKind::Int64, INT64_MAX, false},
+        {"99999999999999999999", NumberKind::Int64, 0, true},
+        {"", NumberKind::Int16, 0, false},
+        {"+12", NumberKind::Int16, 12, false},
+    };
+    for (const auto& c : cases) {
+        TextReader in(WriteRaw(std::string(c.text) + ",\r\n"));
+        if (c.overflow) {
+            EXPECT_EQ(FailureNumberOf([&] { in.ReadIntegerItem(c.kind); }), 6) << c.text;
+        } else {
+            EXPECT_EQ(in.ReadIntegerItem(c.kind), c.value) << c.text;
+        }
+    }
+}
+
+TEST_F(TextFileTest, ReadsLinesWithTheirEndRules) {
+    TextReader in(WriteRaw("one\r\ntwo\n\rstill\r\nthree\0!\r\nlast"s));
+    EXPECT_EQ(in.ReadTextLine(), "one");
+    EXPECT_EQ(in.ReadTextLine(), "two\n\rstill");  // a lone LF, and a CR right after it, stay
+    EXPECT_EQ(in.ReadTextLine(), "three!");        // NUL dropped
+    EXPECT_EQ(in.ReadTextLine(), "last");          // no line end at the end of the file
+    EXPECT_TRUE(in.AtEndOfFile());
+    EXPECT_EQ(FailureNumberOf([&] { in.ReadTextLine(); }), 62);
+}
+
+TEST_F(TextFileTest, CtrlZEndsTheText) {
+    TextReader in(WriteRaw("first\x1A\r\nhidden\r\n"));
+    EXPECT_FALSE(in.AtEndOfFile());
+    EXPECT_EQ(in.ReadTextLine(), "first");
+    EXPECT_TRUE(in.AtEndOfFile());
+}
+
+TEST_F(TextFileTest, LinesLongerThanTheBufferComeWhole) {
+    std::string long_line(200000, 'x');
+    TextReader in(WriteRaw(long_line + "\r\nnext\r\n"));
+    EXPECT_EQ(in.ReadTextLine(), long_line);
+    EXPECT_EQ(in.ReadTextLine(), "next");
+}
+
+}  // namespace
+}  // namespace zebu

@@ -13,8 +13,18 @@ public:
     explicit Failure(int number);
     int Number() const { return number_; }
 
+    // A failure whose error box and lines the detecting step has already shown: the handler
+    // only ends the program with status 1.
+    static Failure AlreadyShown(int number) {
+        Failure f(number);
+        f.shown_ = true;
+        return f;
+    }
+    bool IsAlreadyShown() const { return shown_; }
+
 private:
     int number_;
+    bool shown_ = false;
 };
 
 // Well-known failure numbers (the message table has the rest).

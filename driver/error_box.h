@@ -1,0 +1,35 @@
+// The message table, the red error box, and the one way every failure is shown: the box with
+// its message and the lines below it on the screen, or plain lines on standard error when there
+// is no terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+
+namespace zebu {
+
+// The message for a failure number, or "Unknown error".
+std::string ErrorText(int number);
+
+// Clears the screen, shows the banner, "Darn.  I think we just blew it!" and the framed message,
+// and leaves the colours at 7 on 0.
+void ShowErrorBox(Console& console, std::string_view message);
+
+// A line written below the error box at its place, in its colours.
+struct BelowBoxLine {
+    int row;
+    int column;
+    std::string text;
+    int foreground = 7;
+    int background = 0;
+};
+
+// Beeps once, shows the box for `number` and the lines below it; without a terminal the message
+// and the lines go to standard error as plain lines. The colours are left as the last line set
+// them (7 on 0 when there are none).
+void ShowFailure(Console& console, int number, const std::vector<BelowBoxLine>& lines = {});
+
+}  // namespace zebu

@@ -1,0 +1,98 @@
+#include "driver/error_box.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace zebu {
+namespace {
+
+TEST(ErrorText, FindsTheRowOrSaysUnknown) {
+    EXPECT_EQ(ErrorText(53), "File not found");
+    EXPECT_EQ(ErrorText(4), "Out of DATA");
+    EXPECT_EQ(ErrorText(69), "Communication-buffer overflow");
+    EXPECT_EQ(ErrorText(74), "Rename accross disks");
+    for (int missing : {1, 8, 12, 60, 65, 66, 77, 999, -1}) {
+        EXPECT_EQ(ErrorText(missing), "Unknown error") << missing;
+    }
+}
+
+// Where the box landed: its first column, last column, and the column of the message.
+struct BoxGeometry {
+    int left = 0;
+    int right = 0;
+    int text = 0;
+};
+
+BoxGeometry ReadBox(const Screen& s) {
+    BoxGeometry g;
+    for (int c = 1; c <= 80; ++c) {
+        if (s.At(9, c).character == 0xC9) g.left = c;
+        if (s.At(9, c).character == 0xBB) g.right = c;
+    }
+    for (int c = g.left + 1; c < g.right; ++c) {
+        if (s.At(11, c).character != ' ') {
+            g.text = c;
+            break;
+        }
+    }
+    return g;
+}
+
+TEST(ErrorBox, GeometryFollowsTheMessageLength) {
+    struct Case {
+        std::string message;
+        int left, right, text;
+    } cases[] = {
+        {"Unknown error", 32, 48, 34},   // 13 characters, odd
+        {"Overflow", 34, 46, 36},        // 8: one blank added, n = 9
+        {"File not found", 31, 49, 33},  // 14 -> 15
+        {"Out", 34, 46, 39},             // padded on both sides to "   Out   "
+        {std::string(80, 'x'), 1, 79, 3},
+        {std::string(75, 'y'), 1, 79, 3},
+    };
+    for (const auto& c : cases) {
+        Console console;
+        ShowErrorBox(console, c.message);
+        BoxGeometry g = ReadBox(console.screen);
+        EXPECT_EQ(g.left, c.left) << c.message;
+        EXPECT_EQ(g.right, c.right) << c.message;
+        EXPECT_EQ(g.text, c.text) << c.message;
+        EXPECT_EQ(console.screen.At(12, c.left).character, 0xC8);
+        EXPECT_EQ(console.screen.At(12, c.right).character, 0xBC);
+        EXPECT_EQ(console.screen.At(10, c.left).character, 0xBA);
+    }
+}
+
+TEST(ErrorBox, DrawsItsTextsInTheirColours) {
+    Console console;
+    ShowErrorBox(console, "  File not found ");
+    const Screen& s = console.screen;
+    EXPECT_EQ(s.Text(6, 10, 31), "Darn.  I think we just blew it!");
+    EXPECT_EQ(s.At(6, 10).attribute, 0x0F);
+    EXPECT_EQ(s.Text(10, 36, 9), "* ERROR *");
+    EXPECT_EQ(s.At(10, 36).attribute, 0x4B);
+    EXPECT_EQ(s.Text(11, 33, 15), "File not found ");
+    EXPECT_EQ(s.At(11, 33).attribute, 0x4E);
+    EXPECT_EQ(s.At(9, 31).attribute, 0x4C);
+    EXPECT_EQ(s.At(11, 32).attribute, 0x4C);  // one blank of red beside the frame
+    EXPECT_EQ(s.Text(1, 25, 30), "Zebutally - ZEBU Version 1.01e");
+    EXPECT_EQ(s.Attribute(), 0x07);
+}
+
+TEST(ShowFailure, BeepsAndWritesTheLinesOrPlainText) {
+    Console console;
+    char* text = nullptr;
+    size_t size = 0;
+    console.plain_err = open_memstream(&text, &size);
+    ShowFailure(console, 53, {{15, 24, "Unable to locate file FD.LOG"}});
+    std::fclose(console.plain_err);
+    EXPECT_EQ(console.screen.Beeps(), 1);
+    EXPECT_EQ(console.screen.Text(15, 24, 28), "Unable to locate file FD.LOG");
+    EXPECT_EQ(std::string(text, size), "File not found\nUnable to locate file FD.LOG\n");
+    std::free(text);
+}
+
+}  // namespace
+}  // namespace zebu

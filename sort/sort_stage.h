@@ -1,0 +1,30 @@
+// The sort stage: each work file that received records is sorted by node address into its
+// sorted copy, by the system's sort program ("QSORT") or, when that cannot be started, by the
+// sort built into the program ("SORT").
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+#include "console/progress.h"
+#include "scan/scanner_state.h"
+
+namespace zebu {
+
+struct SortState {
+    std::string SortProgram;   // "QSORT" or "SORT"
+    bool SortStarted = false;  // true from just before the first session sort command on
+};
+
+// Runs the sort commands and writes the status lines. With `resume` the stage starts again at
+// the session sort command (after the failure handler switched to "SORT"), without writing
+// "Sorting..." before it.
+void RunSortStage(SortState& sort, const ScannerState& scan, ProgressDisplay& progress,
+                  bool resume = false);
+
+// Called right after the sorted session copy was opened: when it is empty, shows the
+// "Out of DATA" box and its lines, deletes the work files and ends the run (a Failure that is
+// already shown).
+void CheckSortedSessionFile(Console& console, const SortState& sort);
+
+}  // namespace zebu

@@ -18,7 +18,7 @@ constexpr char kLf = '\n';
 constexpr char kBel = '\a';
 constexpr std::string_view kLineEnd = "\r\n";
 
-// The part file number would be one already in use by the report itself.
+// Failure number ("File already open") for a part beyond the last allowed part file.
 constexpr int kFileAlreadyOpen = 55;
 
 // The period line, the last heading line, has "From" in columns 13 to 16.
@@ -41,13 +41,14 @@ bool IsClosingLine(std::string_view line) {
 }
 
 [[noreturn]] void ThrowLastError(const std::filesystem::path& path) {
-    ThrowSystemFailure(errno, path.string());
+    const int err = errno;  // before anything else can change it
+    ThrowSystemFailure(err, path.string());
 }
 
 // The report, read line by line: a line ends at CR, and an LF right after the CR is dropped.
 // Every other byte, a lone LF included, belongs to the line.
 class ReportReader {
-public:
+  public:
     explicit ReportReader(std::filesystem::path path)
         : path_(std::move(path)), file_(std::fopen(path_.c_str(), "rb")) {
         if (file_ == nullptr) ThrowLastError(path_);
@@ -79,7 +80,7 @@ public:
         return false;
     }
 
-private:
+  private:
     // The next byte, or EOF at the end of the report; a read error is a failure.
     int Next() {
         int byte = std::getc(file_);
@@ -94,7 +95,7 @@ private:
 // One part file, created fresh. Lines written before a failure stay in the file: the destructor
 // still closes (and so flushes) it.
 class PartWriter {
-public:
+  public:
     explicit PartWriter(std::filesystem::path path)
         : path_(std::move(path)), file_(std::fopen(path_.c_str(), "wb")) {
         if (file_ == nullptr) ThrowLastError(path_);
@@ -117,7 +118,7 @@ public:
         if (std::fclose(file) != 0) ThrowLastError(path_);
     }
 
-private:
+  private:
     void Write(std::string_view bytes) {
         if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
             ThrowLastError(path_);
@@ -149,7 +150,9 @@ void CopyPartLines(ReportReader& report, PartWriter& part) {
     }
 }
 
-void WriteMessage(std::ostream& out, std::string_view message) { out << message << kLineEnd; }
+void WriteMessage(std::ostream& out, std::string_view message) {
+    out << message << kLineEnd;
+}
 
 // The failure path: one beep, then the message.
 void ReportBombed(std::ostream& out) {

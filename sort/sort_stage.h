@@ -11,6 +11,9 @@
 
 namespace zebu {
 
+inline constexpr const char* kSystemSortProgram = "QSORT";  // the system's sort
+inline constexpr const char* kBuiltInSortProgram = "SORT";  // the sort built into the program
+
 struct SortState {
     std::string SortProgram;   // "QSORT" or "SORT"
     bool SortStarted = false;  // true from just before the first session sort command on
@@ -26,5 +29,8 @@ void RunSortStage(SortState& sort, const ScannerState& scan, ProgressDisplay& pr
 // "Out of DATA" box and its lines, deletes the work files and ends the run (a Failure that is
 // already shown).
 void CheckSortedSessionFile(Console& console, const SortState& sort);
+
+// Deletes every work file and sorted copy that exists ("ZEBUTMP?.$$?").
+void DeleteAllWorkFiles();
 
 }  // namespace zebu

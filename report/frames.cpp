@@ -1,0 +1,150 @@
+#include "report/frames.h"
+
+#include <array>
+#include <vector>
+
+#include "console/cp437.h"
+
+namespace zebu {
+
+namespace {
+
+// One line of a frame: its high-ASCII form (written here as UTF-8 glyphs) and its plain form.
+struct FrameLine {
+    const char* high;
+    const char* plain;
+};
+
+const char* const kWideTop =
+    "┌───────────────────┬──────────────────────────────────┬───────────────────┐";
+const char* const kWideTopPlain =
+    "+-------------------+----------------------------------+-------------------+";
+
+const std::vector<FrameLine>& FrameLines(int frame) {
+    static const std::array<std::vector<FrameLine>, 10> frames = {{
+        {},
+        {
+            // 1: Part I heading
+            {"┌──────────────────┬────────────────────────────────────┬──────────────────┐",
+             "+------------------+------------------------------------+------------------+"},
+            {"│░░░░░░░░░░░░░░░░░░│ Part I - Message Transfers & Calls │░░░░░░░░░░░░░░░░░░│",
+             "|xxxxxxxxxxxxxxxxxx| Part I - Message Transfers & Calls |xxxxxxxxxxxxxxxxxx|"},
+            {"╞══════════════╤═══╧════════════════╤═══════════════════╧═════╤══════╤═════╡",
+             "+==============+===+================+=========================+======+=====+"},
+            {"│Zone:Net/Node │   Telephone Calls  │       Message Bytes     │  CPS │ Tran│",
+             "|Zone:Net/Node |   Telephone Calls  |       Message Bytes     |  CPS | Tran|"},
+            {"│    Number    │ Out │ Connect │ In │ Outgoing   │  Incoming  │  Avg │  Min│",
+             "|    Number    | Out | Connect | In | Outgoing   |  Incoming  |  Avg |  Min|"},
+            {"╞══════════════╧═════╧═════════╧════╧════════════╧════════════╧══════╧═════╡",
+             "+==============+=====+=========+====+============+============+======+=====+"},
+        },
+        {
+            // 2: closing line of Parts I to IV
+            {"╘══════════════════════════════════════════════════════════════════════════╛",
+             ">==========================================================================+"},
+        },
+        {
+            // 3: Part II heading
+            {kWideTop, kWideTopPlain},
+            {"│░░░░░░░░░░░░░░░░░░░│ PART II - Network File Transfers │░░░░░░░░░░░░░░░░░░░│",
+             "|xxxxxxxxxxxxxxxxxxx| PART II - Network File Transfers |xxxxxxxxxxxxxxxxxxx|"},
+            {"╞══════════════╤════╧═══════════════╤══════════════════╧══════╤══════╤═════╡",
+             "+==============+====+===============+==================+======+======+=====+"},
+            {"│Zone:Net/Node │                    │       File Bytes        │  CPS │ Tran│",
+             "|Zone:Net/Node |                    |       File Bytes        |  CPS | Tran|"},
+            {"│    Number    │     File Names     │ Outgoing   │  Incoming  │ Rate │  Min│",
+             "|    Number    |     File Names     | Outgoing   |  Incoming  | Rate |  Min|"},
+            {"╞══════════════╧════════════════════╧════════════╧════════════╧══════╧═════╡",
+             "+==============+====================+============+============+======+=====+"},
+        },
+        {
+            // 4: empty-part row
+            {"│                  No records to process for this report.                  │",
+             "|                  No records to process for this report.                  |"},
+        },
+        {
+            // 5: Part III heading
+            {kWideTop, kWideTopPlain},
+            {"│░░░░░░░░░░░░░░░░░░░│ PART III - Network Session Costs │░░░░░░░░░░░░░░░░░░░│",
+             "|xxxxxxxxxxxxxxxxxxx| PART III - Network Session Costs |xxxxxxxxxxxxxxxxxxx|"},
+            {"╞══════════════╤════╧═══════════════╤══════════════════╧══════╤════════════╡",
+             "+==============+====+===============+==================+======+============+"},
+            {"│Zone:Net/Node │     Logged At      │       Session Time      │    Cost    │",
+             "|Zone:Net/Node |     Logged At      |       Session Time      |    Cost    |"},
+            {"│    Number    │  Date   │   Time   │     Hrs │ Mins │ Secs   │            │",
+             "|    Number    |  Date   |   Time   |     Hrs | Mins | Secs   |            |"},
+            {"╞══════════════╧═════════╧══════════╧═════════╧══════╧════════╧════════════╡",
+             "+==============+=========+==========+=========+======+========+============+"},
+        },
+        {
+            // 6: no-costs row
+            {"│          No Network Session Costs recorded for the period covered.       │",
+             "|          No Network Session Costs recorded for the period covered.       |"},
+        },
+        {
+            // 7: Part IV heading
+            {kWideTop, kWideTopPlain},
+            {"│░░░░░░░░░░░░░░░░░░░│    PART IV - Undialable Nodes    │░░░░░░░░░░░░░░░░░░░│",
+             "|xxxxxxxxxxxxxxxxxxx|    PART IV - Undialable Nodes    |xxxxxxxxxxxxxxxxxxx|"},
+            {"╞═══════════════════╧══════════════════════════════════╧═══════════════════╡",
+             "+===================+==================================+===================+"},
+        },
+        {
+            // 8: Part V heading
+            {"┌──────────────────────────┬────────────────────┬──────────────────────────┐",
+             "+--------------------------+--------------------+--------------------------+"},
+            {"│░░░░░░░░░░░░░░░░░░░░░░░░░░│ PART  V - SUMMARY  │░░░░░░░░░░░░░░░░░░░░░░░░░░│",
+             "|xxxxxxxxxxxxxxxxxxxxxxxxxx| PART  V - SUMMARY  |xxxxxxxxxxxxxxxxxxxxxxxxxx|"},
+            {"╞══════════════════════════╧════╤═══════════════╧══════════════════════════╡",
+             "+==========================+====================+==========================+"},
+        },
+        {
+            // 9: separator above a TOTALS row
+            {"├──────────────────────────────────────────────────────────────────────────┤",
+             "+--------------------------------------------------------------------------+"},
+        },
+    }};
+    return frames[static_cast<size_t>(frame)];
+}
+
+// The frames in code page 437 bytes, converted once.
+const std::vector<std::string>& HighAsciiFrame(int frame) {
+    static const std::array<std::vector<std::string>, 10> converted = [] {
+        std::array<std::vector<std::string>, 10> all;
+        for (int f = 1; f <= 9; ++f) {
+            for (const FrameLine& line : FrameLines(f)) all[f].push_back(ToCodePage437(line.high));
+        }
+        return all;
+    }();
+    return converted[static_cast<size_t>(frame)];
+}
+
+}  // namespace
+
+std::string ToCodePage437(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        auto lead = static_cast<unsigned char>(utf8[i]);
+        int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (int k = 1; k < length && i + k < utf8.size(); ++k) {
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        int byte = code < 0x80 ? static_cast<int>(code) : UnicodeToCp437(code);
+        out.push_back(static_cast<char>(byte < 0 ? '?' : byte));
+        i += static_cast<size_t>(length);
+    }
+    return out;
+}
+
+void WriteFrame(int frame, TextWriter& file, BoxStyle style) {
+    if (frame < 1 || frame > 9) return;
+    if (style == BoxStyle::Plain) {
+        for (const FrameLine& line : FrameLines(frame)) file.WriteLine(line.plain);
+    } else {
+        for (const std::string& line : HighAsciiFrame(frame)) file.WriteLine(line);
+    }
+}
+
+}  // namespace zebu

@@ -1,0 +1,88 @@
+#include "report/part_two.h"
+
+#include <gtest/gtest.h>
+
+#include "report/report_harness.h"
+#include "text/format.h"
+
+namespace zebu {
+namespace {
+
+using report_test::Cp437;
+using report_test::ReadBytes;
+using report_test::ReportHarness;
+using report_test::ScratchDirectory;
+using report_test::SplitCrLf;
+
+TransferRecord Record(const std::string& node, const std::string& file, int64_t out, int64_t in,
+                      int64_t rate) {
+    return {StoreInField(node, 15), StoreInField(file, 12), {out, in, rate}};
+}
+
+TEST(PartTwo, ExampleRowAndTotalsRow) {
+    TransferRecord record = Record("9:999/1", "NODELIST.Z12", 0, 184320, 1536);
+    TransferFigures figures = DeriveTransferFigures(record.Tally);
+    EXPECT_EQ(figures.Seconds, 120);
+    EXPECT_EQ(
+        TransferRow(record, figures.Minutes, '\xB3'),
+        Cp437("│9:999/1            NODELIST.Z12              0       184,320   1536    2.0│"));
+
+    PartTwoTotals totals{7, 102400, 409600, 278, 0, 4.6f};
+    FinishPartTwoTotals(totals);
+    EXPECT_EQ(totals.AverageCps, 1841);
+    EXPECT_EQ(
+        PartTwoTotalsRow(totals, '\xB3'),
+        Cp437("│ TOTALS                 7              102,400       409,600   1841    4.6│"));
+
+    totals.Records = 12;
+    EXPECT_EQ(PartTwoTotalsRow(totals, '|').substr(24, 4), " 12 ");
+}
+
+TEST(PartTwo, RowsTotalsAndSpinnerFromTheSortedCopy) {
+    ScratchDirectory dir;
+    ReportHarness h;
+    h.UsePlainStyle();
+    {
+        TextWriter sorted(kSortedTransferFile);
+        sorted.WriteLine("1:1/1          ,FILE.A      , 0 , 7200 , 0 ");  // no rate
+        sorted.WriteLine("2:2/2          ,FILE.B      , 153600 , 0 , 2048 ");
+        sorted.WriteLine("2:2/2          ,FILE.B      , 0 , 146400 , 1952 ");
+        sorted.Close();
+    }
+    h.scan.TransferRecordsWritten = true;
+    TextWriter report(kReportFile);
+    ReportRun run{report,     h.settings, h.scan,     h.sort,
+                  h.progress, h.console,  h.part_one, h.part_two};
+    BuildPartTwo(run);
+    report.Close();
+    std::vector<std::string> expected = {
+        "|1:1/1              FILE.A                    0         7,200      0    0.0|",
+        "|2:2/2              FILE.B              153,600             0   2048    1.3|",
+        "|2:2/2              FILE.B                    0       146,400   1952    1.3|",
+        "+--------------------------------------------------------------------------+",
+        "| TOTALS                 3              153,600       153,600   2048    2.5|",
+        ">==========================================================================+",
+        "",
+    };
+    EXPECT_EQ(SplitCrLf(ReadBytes(kReportFile)), expected);
+    EXPECT_EQ(h.part_two.Seconds, 150);  // the record without rate adds no seconds
+    EXPECT_EQ(h.progress.SpinnerStep(), 4);
+}
+
+TEST(PartTwo, NoTransferRecordsGiveTheEmptyPart) {
+    ScratchDirectory dir;
+    ReportHarness h;
+    TextWriter report(kReportFile);
+    ReportRun run{report,     h.settings, h.scan,     h.sort,
+                  h.progress, h.console,  h.part_one, h.part_two};
+    BuildPartTwo(run);
+    report.Close();
+    std::vector<std::string> lines = SplitCrLf(ReadBytes(kReportFile));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].substr(19, 38), "No records to process for this report.");
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(h.progress.SpinnerStep(), 0);
+}
+
+}  // namespace
+}  // namespace zebu

@@ -1,0 +1,113 @@
+// A whole report run after the scan, as the driver does it: title block, sort stage, Parts I to
+// V with the fallback to the built-in sort, close. Tests fill the work files and the scan state.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "report/report.h"
+#include "report/report_test_support.h"
+#include "scan/work_files.h"
+
+namespace zebu::report_test {
+
+// The system-name field as built: nothing configured yet.
+inline const std::string kUndefinedSystemName = [] {
+    std::string field = "P^Not Defined@";
+    for (int i = 0; i < 15; ++i) field += "^&";
+    return field;
+}();
+
+inline std::string SystemNameField(const std::string& name) {
+    std::string field = "P^" + name + "@";
+    while (field.size() < 44) field += "^&";
+    return field.substr(0, 44);
+}
+
+inline std::string EndSentinelLine() {
+    std::string line = kEndSentinelNode;
+    for (int i = 0; i < 7; ++i) line += ", 0 ";
+    return line;
+}
+
+struct ReportHarness {
+    RunSettings settings;
+    ScannerState scan;
+    SortState sort;
+    Console console;
+    ProgressDisplay progress{console, "FD.LOG"};
+    PartOneTotals part_one;
+    PartTwoTotals part_two;
+    std::string system_name_field = kUndefinedSystemName;
+    std::FILE* error_stream = std::tmpfile();
+
+    ReportHarness() {
+        settings.PeriodStart = "Thu 04 Jul 91 00:02:11";
+        scan.LogDate = "Sat 06 Jul 91";
+        scan.LastPlusTime = "23:58:40";
+        console.plain_err = error_stream;
+    }
+    ~ReportHarness() { std::fclose(error_stream); }
+
+    void UsePlainStyle() {
+        settings.Style = BoxStyle::Plain;
+        settings.BarText = '|';
+    }
+
+    // Work files as the scan leaves them: the session file always ends with the sentinel; the
+    // cost file starts with the Part III heading. Flags follow the records given.
+    void WriteWorkFiles(const std::vector<std::string>& sessions,
+                        const std::vector<std::string>& transfers,
+                        const std::vector<std::string>& undialable,
+                        const std::vector<std::string>& cost_rows) {
+        auto write = [](const char* name, const std::vector<std::string>& lines) {
+            TextWriter file(name);
+            for (const std::string& line : lines) file.WriteLine(line);
+            return file;
+        };
+        std::vector<std::string> session_lines = sessions;
+        session_lines.push_back(EndSentinelLine());
+        write(kSessionWorkFile, session_lines).Close();
+        write(kTransferWorkFile, transfers).Close();
+        write(kUndialableWorkFile, undialable).Close();
+        TextWriter cost(kCostWorkFile);
+        WriteFrame(frame::kPartThreeHeading, cost, settings.Style);
+        for (const std::string& row : cost_rows) cost.WriteLine(row);
+        cost.Close();
+        scan.SessionRecordsWritten = !sessions.empty();
+        scan.TransferRecordsWritten = !transfers.empty();
+        scan.UndialableRecordsWritten = !undialable.empty();
+        scan.CostRowsWritten = !cost_rows.empty();
+    }
+
+    // The report after the scan, into `report_path`; the failure handler's fallback included.
+    void Run(const std::string& report_path = kReportFile) {
+        TextWriter report(report_path);
+        WriteTitleBlock(report, settings, scan, system_name_field);
+        RunSortStage(sort, scan, progress);
+        ReportRun run{report, settings, scan, sort, progress, console, part_one, part_two};
+        try {
+            BuildReportParts(run);
+        } catch (const Failure& f) {
+            if (f.Number() != 53 || sort.SortProgram != kSystemSortProgram || !sort.SortStarted) {
+                throw;
+            }
+            sort.SortProgram = kBuiltInSortProgram;
+            RunSortStage(sort, scan, progress, /*resume=*/true);
+            BuildReportParts(run);
+        }
+        report.Close();
+    }
+
+    // What went to standard error in place of the error box.
+    std::string ErrorText() {
+        std::fflush(error_stream);
+        std::rewind(error_stream);
+        std::string text;
+        for (int c; (c = std::fgetc(error_stream)) != EOF;) text.push_back(static_cast<char>(c));
+        return text;
+    }
+};
+
+}  // namespace zebu::report_test

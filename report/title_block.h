@@ -1,0 +1,19 @@
+// The title block at the top of the report: log name and version, the system name, the period.
+#pragma once
+
+#include <string_view>
+
+#include "driver/run_settings.h"
+#include "scan/scanner_state.h"
+#include "text/text_file.h"
+
+namespace zebu {
+
+inline constexpr const char* kVersionText = "1.01e";
+
+// The title block (log name, version, system name, period) and the Part I heading.
+// `system_name_field` is the 44-byte field stored in the executable.
+void WriteTitleBlock(TextWriter& report, const RunSettings& settings, const ScannerState& scan,
+                     std::string_view system_name_field);
+
+}  // namespace zebu

@@ -1,0 +1,24 @@
+// The sort built into the program ("SORT"): whole lines in ascending byte order, the same order
+// as the system's sort under LC_ALL=C. It is an external merge sort, so memory stays bounded
+// however large the work file is: the input is cut into runs of a few megabytes, each run is
+// sorted in memory and written to an unnamed temporary file, and the runs are merged.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace zebu {
+
+struct SortLimits {
+    size_t RunBytes = 4 * 1024 * 1024;  // line bytes held in memory for one run
+    size_t MergeFanIn = 16;             // runs merged at once (each with its own buffer)
+};
+
+// Sorts the lines of `input` into `output` (created fresh). A line ends at LF; a last line
+// without LF gets one, as the system's sort does. Temporary runs live in the directory of
+// `output` and are unlinked at once, so none is left behind even when the program is stopped.
+// Errors of the operating system are thrown as Failure (a full disk is 61).
+void SortFileLines(const std::string& input, const std::string& output,
+                   const SortLimits& limits = {});
+
+}  // namespace zebu

@@ -1,0 +1,28 @@
+// zebu: FidoNet mailer log statistics. Reads the mailer's log and writes ZEBURpt.Txt.
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "console/terminal.h"
+#include "driver/program.h"
+#include "driver/system_name.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    zebu::Console console;
+    std::unique_ptr<zebu::TerminalMirror> mirror;
+    std::unique_ptr<zebu::TerminalKeys> keys;
+    if (::isatty(STDOUT_FILENO)) {
+        mirror = std::make_unique<zebu::TerminalMirror>(STDOUT_FILENO);
+        console.mirror = mirror.get();
+        if (::isatty(STDIN_FILENO)) {
+            keys = std::make_unique<zebu::TerminalKeys>(STDIN_FILENO);
+            console.keys = keys.get();
+        }
+    }
+    return zebu::RunZebu(arguments, console, zebu::StoredSystemNameField());
+}

@@ -1,0 +1,171 @@
+#include "driver/program.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "console/cp437.h"
+#include "console/progress.h"
+#include "console/terminal.h"
+#include "console/viewer.h"
+#include "driver/banner.h"
+#include "driver/command_line.h"
+#include "driver/error_box.h"
+#include "driver/failure_handler.h"
+#include "driver/period_start.h"
+#include "driver/system_name.h"
+#include "report/report.h"
+#include "scan/log_reader.h"
+#include "scan/scanner.h"
+#include "scan/work_files.h"
+#include "sort/sort_stage.h"
+#include "text/failure.h"
+
+namespace zebu {
+
+namespace {
+
+constexpr int kMissingFileRow = 15;
+constexpr int kMissingFileColumn = 24;
+
+// Everything one run owns, from start-up to the end.
+struct ProgramState {
+    ProgramState(Console& console, std::string_view system_name_field)
+        : console(console), system_name_field(system_name_field) {}
+
+    Console& console;
+    std::string_view system_name_field;
+    std::vector<Cell> saved_screen;
+    RunSettings settings;
+    ScannerState scan;
+    SortState sort;
+    PartOneTotals part_one;
+    PartTwoTotals part_two;
+    TextWriter report;
+    std::unique_ptr<ProgressDisplay> progress;
+};
+
+[[noreturn]] void MissingFile(Console& console, const std::string& line) {
+    ShowFailure(console, failure::kFileNotFound, {{kMissingFileRow, kMissingFileColumn, line}});
+    throw Failure::AlreadyShown(failure::kFileNotFound);
+}
+
+int ShowHelpScreen(Console& console) {
+    ShowBanner(console);
+    ShowHelp(console);
+    if (console.OnTerminal()) {
+        console.Present();
+    } else if (console.plain_out != nullptr) {
+        // The screen's rows as plain text, box drawing as its Unicode glyphs.
+        for (int row = 1; row < console.screen.CursorRow(); ++row) {
+            std::string text(TrimRight(console.screen.RowText(row)));
+            std::fprintf(console.plain_out, "%s\n", Cp437ToUtf8(text).c_str());
+        }
+        std::fflush(console.plain_out);
+    }
+    return 0;
+}
+
+int ListLastReport(ProgramState& state) {
+    if (!FileExists(kReportFile)) MissingFile(state.console, "Unable to locate file ZEBURPT.TXT");
+    return ReportViewer(state.console, kReportFile, state.saved_screen);
+}
+
+void DeleteWorkFiles(const ScannerState& scan) {
+    for (const char* name : {kSessionWorkFile, kTransferWorkFile, kUndialableWorkFile, kCostWorkFile}) {
+        ::unlink(name);
+    }
+    if (scan.SessionRecordsWritten) ::unlink(kSortedSessionFile);
+    if (scan.TransferRecordsWritten) ::unlink(kSortedTransferFile);
+    if (scan.UndialableRecordsWritten) ::unlink(kSortedUndialableFile);
+}
+
+// The report parts after the sort stage, then the finish.
+int BuildReportAndFinish(ProgramState& state) {
+    ReportRun run{state.report,   state.settings, state.scan,     state.sort,
+                  *state.progress, state.console,  state.part_one, state.part_two};
+    BuildReportParts(run);
+    state.report.Close();
+
+    state.progress->ShowFinished();
+    if (state.settings.DeleteWorkFiles) DeleteWorkFiles(state.scan);
+    state.console.screen.ResetScrollRegion();
+    if (state.settings.ListReport) {
+        return ReportViewer(state.console, kReportFile, state.saved_screen);
+    }
+    state.console.screen.MoveCursor(24, 1);
+    state.console.Present();
+    return 0;
+}
+
+int RunAnalysis(ProgramState& state) {
+    Console& console = state.console;
+    RunSettings& settings = state.settings;
+    ResetSession(state.scan);
+    ResetFileTally(state.scan);
+    // A run that ends in the viewer draws on the alternate screen, so that leaving the viewer
+    // shows the terminal as it was before the program started.
+    if (settings.ListReport && console.mirror != nullptr) console.mirror->EnterAlternateScreen();
+    ShowBanner(console);
+    console.Present();
+    if (!FileExists(settings.LogName)) MissingFile(console, "Unable to locate file " + settings.LogName);
+    settings.PeriodStart = FindPeriodStart(settings.LogName, state.scan.CurrentLine);
+
+    LogReader log;
+    log.Open(settings.LogName);
+    WorkFiles files;
+    files.CreateAll();
+    WriteFrame(5, files.Cost, settings.Style);
+    state.progress = std::make_unique<ProgressDisplay>(console, settings.LogName);
+    ScanLog(state.scan, settings, files, log, *state.progress);
+
+    state.report.Create(kReportFile);
+    WriteTitleBlock(state.report, settings, state.scan, state.system_name_field);
+    RunSortStage(state.sort, state.scan, *state.progress);
+    return BuildReportAndFinish(state);
+}
+
+int ResumeWithBuiltInSort(ProgramState& state) {
+    RunSortStage(state.sort, state.scan, *state.progress, /*resume=*/true);
+    return BuildReportAndFinish(state);
+}
+
+int RunFromStart(ProgramState& state, const std::vector<std::string>& arguments) {
+    state.settings.CommandTail = CommandTailFromArguments(arguments, /*upper_case=*/true);
+    state.settings.TypedTail = CommandTailFromArguments(arguments, /*upper_case=*/false);
+    switch (ReadSwitches(state.settings)) {
+        case RunAction::ConfigureSystemName:
+            return RunSystemNameConfiguration(state.console);
+        case RunAction::ShowHelp:
+            return ShowHelpScreen(state.console);
+        case RunAction::ListLastReport:
+            return ListLastReport(state);
+        case RunAction::Analyse:
+            break;
+    }
+    return RunAnalysis(state);
+}
+
+}  // namespace
+
+int RunZebu(const std::vector<std::string>& arguments, Console& console,
+            std::string_view system_name_field) {
+    ProgramState state(console, system_name_field);
+    state.saved_screen = console.screen.SaveRect(1, 1, kScreenRows, kScreenColumns);
+    bool resume_sort = false;
+    for (;;) {
+        try {
+            return resume_sort ? ResumeWithBuiltInSort(state) : RunFromStart(state, arguments);
+        } catch (...) {
+            if (FailureHandler(std::current_exception(), console, state.sort) ==
+                AfterFailure::ResumeSortStage) {
+                resume_sort = true;
+                continue;
+            }
+            return 1;
+        }
+    }
+}
+
+}  // namespace zebu

@@ -1,0 +1,104 @@
+// The built zebu run with its output not on a terminal: plain text, no escape sequences, and
+// the exit statuses a script relies on.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/process.h"
+
+namespace zebu::testing {
+namespace {
+
+bool HasEscape(const std::string& text) { return text.find('\x1b') != std::string::npos; }
+
+TEST(ZebuPlain, HelpIsPlainTextWithStatusZero) {
+    TempDir dir;
+    ProcessResult r = RunProcess(ZEBU_BINARY, {"-h"}, dir.path());
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_FALSE(HasEscape(r.out));
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("Zebutally - ZEBU Version 1.01e\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nUse:   ZEBU [<-switch>] [LOG=logfilename]\n"), std::string::npos);
+    std::string rule;
+    for (int i = 0; i < 79; ++i) rule += "─";
+    EXPECT_NE(r.out.find("\n" + rule + "\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\n LOG=  = Log path\\log filename.  Optional if FD.LOG in default "
+                         "directory.\n"),
+              std::string::npos);
+}
+
+TEST(ZebuPlain, MissingLogAndMissingReportFailWithTheirLines) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        {{}, "File not found\nUnable to locate file FD.LOG\n"},
+        {{"LOG=/no/such/Dir/Fd.Log", "-D"}, "File not found\nUnable to locate file /no/such/Dir/Fd.Log\n"},
+        {{"-D", "LOG="}, "File not found\nUnable to locate file \n"},
+        {{"-LL"}, "File not found\nUnable to locate file ZEBURPT.TXT\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        ProcessResult r = RunProcess(ZEBU_BINARY, c.arguments, dir.path());
+        EXPECT_EQ(r.exit_status, 1) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(HasEscape(r.err));
+    }
+}
+
+TEST(ZebuPlain, UnreadableLogGivesPermissionDenied) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    TempDir dir;
+    WriteFile(dir / "FD.LOG", "x\r\n");
+    std::filesystem::permissions(dir / "FD.LOG", std::filesystem::perms::none);
+    ProcessResult r = RunProcess(ZEBU_BINARY, {}, dir.path());
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "Permission denied\n");
+}
+
+TEST(ZebuPlain, LogThatCannotBeReadGivesItsFailure) {
+    TempDir dir;
+    // It exists, opens, and fails on the first read.
+    ProcessResult r = RunProcess(ZEBU_BINARY, {"LOG=/proc/self/mem"}, dir.path());
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "Device I/O error\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "ZEBURpt.Txt"));
+}
+
+TEST(ZebuPlain, ExampleLogGivesTheReportAndOneFinishedLine) {
+    TempDir dir;
+    std::filesystem::copy_file(std::string(ZEBU_EXAMPLES_DIR) + "/FD.LOG", dir / "FD.LOG");
+    ProcessResult r = RunProcess(ZEBU_BINARY, {}, dir.path());
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out, "Finished Output: ZEBURpt.Txt\n");
+    EXPECT_EQ(r.err, "");
+    std::string report = ReadFile(dir / "ZEBURpt.Txt");
+    EXPECT_NE(report.find("ZEBU Version 1.01e\r\n"), std::string::npos);
+    // The work files are gone; the report stays.
+    for (const char* name : {"ZEBUTmp.$$$", "ZEBUTmpF.$$$", "ZEBUTmpU.$$$", "ZEBUTmpC.$$$",
+                             "ZEBUTmp.$$S", "ZEBUTmpF.$$S", "ZEBUTmpU.$$S"}) {
+        EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    }
+}
+
+TEST(ZebuPlain, ListingWithoutTerminalCopiesTheReport) {
+    TempDir dir;
+    std::string report = "\r\nline \xB3 one\r\nline two\r\n";
+    WriteFile(dir / "ZEBURpt.Txt", report);
+    ProcessResult r = RunProcess(ZEBU_BINARY, {"-LL"}, dir.path());
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.out, report);
+}
+
+TEST(ZebuPlain, SystemNameNeedsATerminal) {
+    TempDir dir;
+    ProcessResult r = RunProcess(ZEBU_BINARY, {"-SN"}, dir.path());
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
+}  // namespace zebu::testing

@@ -1,0 +1,327 @@
+#include "console/viewer.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+#include "console/terminal.h"
+#include "text/failure.h"
+
+namespace zebu {
+namespace {
+
+// A scratch directory with a short path: CountLines refuses names longer than 64 characters.
+class ScratchDir {
+  public:
+    ScratchDir() {
+        char pattern[] = "/tmp/zv-XXXXXX";
+        path_ = ::mkdtemp(pattern);
+    }
+    ~ScratchDir() { std::filesystem::remove_all(path_); }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        std::string path = path_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+  private:
+    std::string path_;
+};
+
+// A report of `count` CR LF lines "Line 1", "Line 2", ... each padded to 76 columns with dots.
+std::string NumberedReport(int count) {
+    std::string report;
+    for (int i = 1; i <= count; ++i) {
+        std::string line = "Line " + std::to_string(i) + " ";
+        line.resize(76, '.');
+        report += line + "\r\n";
+    }
+    return report;
+}
+
+std::string Trimmed(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+TEST(CountLines, CountsCarriageReturnsAndAnUnendedLastLine) {
+    ScratchDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int expected;
+    };
+    std::string big(5000, 'x');
+    big[4095] = '\r';  // a line end on the last byte of the first block
+    const std::vector<Case> cases = {
+        {"empty file", "", 0},
+        {"CR LF line ends", "a\r\nb\r\n", 2},
+        {"last line without CR", "a\r\nb", 2},
+        {"LF bytes at the very end are left aside", "a\r\nb\r\n\n\n", 2},
+        {"bare CR line ends", "a\rb\r", 2},
+        {"no CR at all", "abc", 1},
+        {"one empty line", "\r\n", 1},
+        {"only LF bytes", "\n\n", 1},
+        {"CR on a block boundary", big, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CountLines(dir.Write("f.txt", c.bytes), kCountLinesBufferSize), c.expected)
+            << c.name;
+    }
+    std::string report = dir.Write("r.txt", "a\r\n");
+    EXPECT_EQ(CountLines(report, 256), 1);
+    EXPECT_EQ(CountLines(report, 255), -1) << "buffer below 256 bytes";
+    EXPECT_EQ(CountLines("", kCountLinesBufferSize), -1) << "empty name";
+    EXPECT_EQ(CountLines("/tmp/" + std::string(60, 'n'), kCountLinesBufferSize), -1)
+        << "name over 64";
+    EXPECT_EQ(CountLines(report + ".missing", kCountLinesBufferSize), -1) << "missing file";
+}
+
+TEST(BuildLineTable, StartsOfLinesWhateverTheirEnds) {
+    ScratchDir dir;
+    struct Case {
+        std::string bytes;
+        std::vector<int64_t> starts;
+    };
+    const std::vector<Case> cases = {
+        {"ab\r\ncd\r\n", {0, 4}}, {"ab\rcd", {0, 3}},     {"\r\n\r\nx", {0, 2, 4}},
+        {"ab\r\n", {0}},          {"ab\r\n\ncd", {0, 4}},  // only one LF belongs to a line end:
+                                                           // "\ncd" is a line
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.Write("t.txt", c.bytes);
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(BuildLineTable(file, path), c.starts);
+        std::fclose(file);
+    }
+}
+
+TEST(ApplyViewerKey, LimitsOfEveryKey) {
+    using namespace key;
+    struct Case {
+        const char* name;
+        int lines, top, column, key;
+        int new_top, new_column;
+        bool shown_again;
+    };
+    const std::vector<Case> cases = {
+        {"Up at line 1", 100, 1, 1, kUp, 1, 1, false},
+        {"Up", 100, 5, 1, kUp, 4, 1, true},
+        {"Down while the last row stays in the report", 100, 76, 1, kDown, 77, 1, true},
+        {"Down at the end", 100, 77, 1, kDown, 77, 1, false},
+        {"Down on a short last page", 100, 97, 1, kDown, 97, 1, false},
+        {"Page Up not below 1", 100, 10, 1, kPageUp, 1, 1, true},
+        {"Page Up at the top is shown again", 100, 1, 1, kPageUp, 1, 1, true},
+        {"Page Down to line 97", 100, 73, 1, kPageDown, 97, 1, true},
+        {"Page Down past the end goes to n - 23", 100, 97, 1, kPageDown, 77, 1, true},
+        {"Page Down on a 24-line report", 24, 1, 1, kPageDown, 1, 1, false},
+        {"Home keeps the column", 100, 50, 9, kHome, 1, 9, true},
+        {"Home at the top", 100, 1, 1, kHome, 1, 1, false},
+        {"End", 100, 97, 1, kEnd, 77, 1, true},
+        {"End on a 24-line report", 24, 1, 1, kEnd, 1, 1, false},
+        {"End on a short report", 10, 1, 1, kEnd, 1, 1, false},
+        {"Down on a 24-line report", 24, 1, 1, kDown, 1, 1, false},
+        {"Right has no limit", 100, 1, 200, kRight, 1, 201, true},
+        {"Left at column 1", 100, 1, 1, kLeft, 1, 1, false},
+        {"Left", 100, 1, 3, kLeft, 1, 2, true},
+        {"other keys", 100, 5, 5, 'q', 5, 5, false},
+        {"Enter", 100, 5, 5, kEnter, 5, 5, false},
+    };
+    for (const Case& c : cases) {
+        ReportView view;
+        view.LineTable.assign(static_cast<size_t>(c.lines), 0);
+        view.TopLine = c.top;
+        view.FirstColumn = c.column;
+        EXPECT_EQ(ApplyViewerKey(view, c.key), c.shown_again) << c.name;
+        EXPECT_EQ(view.TopLine, c.new_top) << c.name;
+        EXPECT_EQ(view.FirstColumn, c.new_column) << c.name;
+        EXPECT_FALSE(view.Quit) << c.name;
+    }
+    for (int quit_key : {key::kEsc, int{'X'}, int{'x'}}) {
+        ReportView view;
+        view.LineTable.assign(3, 0);
+        EXPECT_FALSE(ApplyViewerKey(view, quit_key));
+        EXPECT_TRUE(view.Quit);
+    }
+}
+
+// Runs the listing on the screen model with `keys` (Esc is added at the end) and records, at
+// every wait for a key, the text of screen rows 1 to 24.
+struct ListingRun {
+    std::vector<std::vector<std::string>> pages;  // pages[i]: the screen while key i was awaited
+    Console console;
+};
+
+std::unique_ptr<ListingRun> RunListing(const std::string& path, std::vector<int> keys,
+                                       std::function<void(Screen&, size_t)> at_wait = {}) {
+    auto run = std::make_unique<ListingRun>();
+    keys.push_back(key::kEsc);
+    Screen& screen = run->console.screen;
+    ScriptedKeys script(keys, [&](size_t i) {
+        std::vector<std::string> rows;
+        for (int row = 1; row <= kViewerRows; ++row) rows.push_back(Trimmed(screen.RowText(row)));
+        run->pages.push_back(rows);
+        if (at_wait) at_wait(screen, i);
+    });
+    run->console.keys = &script;
+    std::vector<Cell> saved = screen.SaveRect(1, 1, kScreenRows, kScreenColumns);
+    ListReport(run->console, path, saved);
+    EXPECT_TRUE(script.AllRead());
+    run->console.keys = nullptr;
+    return run;
+}
+
+std::string LineText(int number) {
+    return Trimmed(NumberedReport(number).substr(78 * (number - 1), 76));
+}
+
+TEST(ListReport, PagesThroughAHundredLineReport) {
+    ScratchDir dir;
+    std::string path = dir.Write("ZEBURpt.Txt", NumberedReport(100));
+    using namespace key;
+    auto run = RunListing(path, {kPageDown, kPageDown, kPageDown, kPageDown, kDown, kEnd, kHome});
+    const auto& pages = run->pages;
+    ASSERT_EQ(pages.size(), 8u);
+    EXPECT_EQ(pages[0][0], LineText(1));
+    EXPECT_EQ(pages[0][23], LineText(24));
+    EXPECT_EQ(pages[3][0], LineText(73));  // after three Page Downs
+    // Page Down from line 73 shows lines 97 to 100 and 20 empty rows.
+    EXPECT_EQ(pages[4][0], LineText(97));
+    EXPECT_EQ(pages[4][3], LineText(100));
+    for (int row = 4; row < 24; ++row) EXPECT_EQ(pages[4][row], "") << row;
+    EXPECT_EQ(pages[5], pages[4]);         // Down does nothing there
+    EXPECT_EQ(pages[6][0], LineText(77));  // End
+    EXPECT_EQ(pages[6][23], LineText(100));
+    EXPECT_EQ(pages[7][0], LineText(1));  // Home
+    // The listing is light green on black; row 25 is not written.
+    EXPECT_EQ(run->console.screen.Attribute(), MakeAttribute(10, 0));
+}
+
+TEST(ListReport, KeysThatChangeNothingDoNotRedraw) {
+    ScratchDir dir;
+    std::string path = dir.Write("ZEBURpt.Txt", NumberedReport(30));
+    using namespace key;
+    // A mark put on the screen while a key is awaited survives when that key changes nothing.
+    const std::vector<int> keys = {kLeft, kUp, 'q', kHome, kRight};
+    std::vector<bool> mark_survived;
+    auto run = RunListing(path, keys, [&](Screen& screen, size_t i) {
+        if (i > 0) mark_survived.push_back(screen.At(1, 1).character == '#');
+        screen.Put(1, 1, Cell{'#', 0x0A});
+    });
+    EXPECT_EQ(mark_survived, (std::vector<bool>{true, true, true, true, false}));
+}
+
+TEST(ListReport, ScrollsSidewaysToAnEmptyPageAndBack) {
+    ScratchDir dir;
+    std::string path = dir.Write("ZEBURpt.Txt", NumberedReport(30));
+    std::vector<int> keys(80, key::kRight);
+    keys.insert(keys.end(), 76, key::kLeft);
+    auto run = RunListing(path, keys);
+    const auto& pages = run->pages;
+    EXPECT_EQ(pages[1][0], LineText(1).substr(1));  // one column to the right
+    for (const std::string& row : pages[80]) EXPECT_EQ(row, "");
+    EXPECT_EQ(pages[80 + 76][0], LineText(1).substr(4));  // column 5 after 76 Lefts
+}
+
+TEST(ListReport, PutsTheStartupScreenBackAndShowsTheCursor) {
+    ScratchDir dir;
+    std::string path = dir.Write("ZEBURpt.Txt", NumberedReport(5));
+    Console console;
+    console.screen.MoveCursor(3, 1);
+    console.screen.Write("C:\\BBS>zebu -LL");
+    std::vector<Cell> saved = console.screen.SaveRect(1, 1, kScreenRows, kScreenColumns);
+    console.screen.Clear();  // as the program's own screens would
+    console.screen.Write("banner");
+    for (int quit_key : {key::kEsc, int{'X'}, int{'x'}}) {
+        ScriptedKeys keys({quit_key});
+        console.keys = &keys;
+        ListReport(console, path, saved);
+        EXPECT_EQ(console.screen.SaveRect(1, 1, kScreenRows, kScreenColumns), saved);
+        EXPECT_TRUE(console.screen.CursorVisible());
+    }
+}
+
+TEST(ListReport, EmptyOrMissingReportIsFailureNine) {
+    ScratchDir dir;
+    Console console;
+    ScriptedKeys keys({});
+    console.keys = &keys;
+    for (const std::string& path :
+         {dir.Write("ZEBURpt.Txt", ""), std::string("/tmp/zv-none/ZEBURpt.Txt")}) {
+        try {
+            ListReport(console, path, {});
+            ADD_FAILURE() << "no failure for " << path;
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.Number(), 9);
+        }
+        try {
+            ReportViewer(console, path, {});
+            ADD_FAILURE() << "no failure without a terminal for " << path;
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.Number(), 9);
+        }
+    }
+}
+
+TEST(ReportViewer, WithoutATerminalCopiesTheReportUnchanged) {
+    ScratchDir dir;
+    std::string bytes = NumberedReport(3) + std::string("\x1b[2J\x07\xb3\x00z", 7);
+    std::string path = dir.Write("ZEBURpt.Txt", bytes);
+    Console console;
+    console.plain_out = std::tmpfile();
+    ASSERT_NE(console.plain_out, nullptr);
+    EXPECT_EQ(ReportViewer(console, path, {}), 0);
+    std::rewind(console.plain_out);
+    std::string copied(bytes.size() + 10, '\0');
+    copied.resize(std::fread(copied.data(), 1, copied.size(), console.plain_out));
+    std::fclose(console.plain_out);
+    EXPECT_EQ(copied, bytes);
+}
+
+// On a terminal, the report's control bytes reach it only as glyphs, the listing is on the
+// alternate screen, and the cursor is visible when the viewer is left.
+TEST(ReportViewer, OnATerminalDrawsGlyphsOnTheAlternateScreen) {
+    ScratchDir dir;
+    std::string path = dir.Write("ZEBURpt.Txt", std::string("evil \x1b]0;owned\x07 \x9b"
+                                                            "2J end\r\n"));
+    int fd = ::memfd_create("terminal", 0);
+    ASSERT_GE(fd, 0);
+    {
+        TerminalMirror mirror(fd);
+        Console console;
+        console.mirror = &mirror;
+        ScriptedKeys keys({key::kDown, key::kEsc});
+        console.keys = &keys;
+        EXPECT_EQ(
+            ReportViewer(console, path, console.screen.SaveRect(1, 1, kScreenRows, kScreenColumns)),
+            0);
+        EXPECT_FALSE(mirror.InAlternateScreen());
+    }
+    off_t size = ::lseek(fd, 0, SEEK_END);
+    std::string out(static_cast<size_t>(size), '\0');
+    ASSERT_EQ(::pread(fd, out.data(), out.size(), 0), size);
+    ::close(fd);
+    RestoreTerminal();
+    size_t enter = out.find("\x1b[?1049h");
+    size_t leave = out.rfind("\x1b[?1049l");
+    ASSERT_NE(enter, std::string::npos);
+    ASSERT_NE(leave, std::string::npos);
+    EXPECT_LT(enter, leave);
+    EXPECT_EQ(out.find("\x1b]"), std::string::npos) << "the report's OSC reached the terminal";
+    EXPECT_EQ(out.find('\x07'), std::string::npos) << "the report's BEL reached the terminal";
+    EXPECT_EQ(out.find('\x9b'), std::string::npos) << "a raw C1 byte reached the terminal";
+    EXPECT_NE(out.find("\xe2\x86\x90]0;owned"), std::string::npos) << "ESC shown as its glyph";
+    EXPECT_NE(out.rfind("\x1b[?25h", leave), std::string::npos) << "cursor visible before leaving";
+}
+
+}  // namespace
+}  // namespace zebu

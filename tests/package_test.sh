@@ -1,0 +1,122 @@
+#!/bin/bash
+# Builds the Debian package with CPack into a scratch directory, checks its control fields and
+# contents, unpacks it and runs the unpacked programs: what `apt-get install ./zebu_*.deb` would
+# put on a machine, without installing anything here.
+# Usage: package_test.sh BUILD_DIR VERSION EXAMPLES_DIR
+set -u
+build=$1 version=$2 examples=$3
+
+for tool in cpack dpkg-deb dpkg man; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "skipped: $tool is not installed"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+expect_field() {  # expect_field NAME VALUE
+    local value
+    value=$(dpkg-deb -f "$deb" "$1")
+    [ "$value" = "$2" ] || fail "control field $1 is '$value', expected '$2'"
+}
+
+if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log"
+    echo "FAIL: cpack"
+    exit 1
+fi
+arch=$(dpkg --print-architecture)
+deb=$work/out/zebu_${version}_${arch}.deb
+if [ ! -f "$deb" ]; then
+    ls -l "$work/out"
+    echo "FAIL: no package named $(basename "$deb")"
+    exit 1
+fi
+
+# The control fields that apt and the package archive read.
+expect_field Package zebu
+expect_field Version "$version"
+expect_field Architecture "$arch"
+expect_field Section utils
+dpkg-deb -f "$deb" Maintainer | grep -Eq '^[^<]+ <[^@ ]+@[^> ]+>$' ||
+    fail "Maintainer is not 'Name <address>': $(dpkg-deb -f "$deb" Maintainer)"
+depends=$(dpkg-deb -f "$deb" Depends)
+depended=$(echo "$depends" | tr ',' '\n' | awk '{ print $1 }')
+for package in libc6 libstdc++6 coreutils; do
+    echo "$depended" | grep -qxF "$package" || fail "Depends lacks $package: $depends"
+done
+[[ $depends == *libasan* || $depends == *libubsan* ]] &&
+    echo "note: this build is instrumented; its package depends on the sanitizer runtimes"
+dpkg-deb -f "$deb" Description | sed -n 2p | grep -q . || fail "Description has no long text"
+
+# The contents: the programs and the compressed manual pages, owned by root, nothing outside /usr.
+dpkg-deb -c "$deb" >"$work/contents"
+while read -r mode owner path; do
+    entry=$(awk -v p="$path" '$6 == p { print $1, $2 }' "$work/contents")
+    [ "$entry" = "$mode $owner" ] || fail "$path: expected '$mode $owner', the package has '${entry:-nothing}'"
+done <<'LIST'
+-rwxr-xr-x root/root ./usr/bin/zebu
+-rwxr-xr-x root/root ./usr/bin/zebusplt
+-rw-r--r-- root/root ./usr/share/man/man1/zebu.1.gz
+-rw-r--r-- root/root ./usr/share/man/man1/zebusplt.1.gz
+LIST
+awk '$6 != "./" && $6 !~ /^\.\/usr\// { print "FAIL: entry outside /usr: " $6; bad = 1 } END { exit bad }' \
+    "$work/contents" || failures=$((failures + 1))
+awk '$2 != "root/root" { print "FAIL: not owned by root: " $6; bad = 1 } END { exit bad }' \
+    "$work/contents" || failures=$((failures + 1))
+
+dpkg-deb -x "$deb" "$work/root"
+bin=$work/root/usr/bin
+man1=$work/root/usr/share/man/man1
+
+# The unpacked zebu runs: the help in a pipe is plain text with status 0.
+mkdir "$work/run"
+(cd "$work/run" && "$bin/zebu" -H </dev/null >"$work/help" 2>"$work/help.err")
+status=$?
+[ "$status" -eq 0 ] || fail "zebu -H ended with status $status"
+grep -q '^Use:   ZEBU \[<-switch>\] \[LOG=logfilename\]$' "$work/help" || fail "zebu -H shows no usage line"
+grep -q $'\e' "$work/help" && fail "zebu -H wrote escape sequences into a pipe"
+[ -s "$work/help.err" ] && fail "zebu -H wrote to standard error: $(cat "$work/help.err")"
+
+# -SN patches the first "P^" of the program file; stripping must have kept the name field first.
+field_offset=$(LC_ALL=C grep -obUaF 'P^' "$bin/zebu" | head -n 1 | cut -d: -f1)
+field=$(tail -c +$((${field_offset:-0} + 1)) "$bin/zebu" | head -c 44)
+[ "$field" = "P^Not Defined@^&^&^&^&^&^&^&^&^&^&^&^&^&^&^&" ] ||
+    fail "the first 'P^' of the packaged zebu is not the system name field: '$field'"
+
+# The unpacked programs on the example log: a report, then its parts.
+if [ -f "$examples/FD.LOG" ]; then
+    (cd "$work/run" && "$bin/zebu" "LOG=$examples/FD.LOG" </dev/null >"$work/run.out" 2>&1)
+    status=$?
+    [ "$status" -eq 0 ] || fail "zebu on the example log ended with status $status: $(cat "$work/run.out")"
+    [ "$(cat "$work/run.out")" = "Finished Output: ZEBURpt.Txt" ] || fail "zebu printed: $(cat "$work/run.out")"
+    (cd "$work/run" && "$bin/zebusplt" </dev/null >"$work/split.out" 2>&1)
+    tr -d '\r' <"$work/split.out" | grep -qx 'Finished!' || fail "zebusplt printed: $(cat "$work/split.out")"
+    [ -f "$work/run/ZEBURpt5.Txt" ] || fail "zebusplt wrote no fifth part"
+else
+    fail "no example log $examples/FD.LOG"
+fi
+
+# The packaged manual pages: the sources, compressed, of this version, documenting every switch
+# that the packaged zebu's help lists.
+for page in zebu zebusplt; do
+    gzip -t "$man1/$page.1.gz" || fail "$page.1.gz is no gzip file"
+    zcat "$man1/$page.1.gz" | grep -q "^\.TH [A-Z]* 1 [0-9-]* \"zebu $version\"" ||
+        fail "$page.1 does not carry version $version in its title line"
+done
+LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$man1/zebu.1.gz" >"$work/zebu.txt" 2>&1 || fail "man -l zebu.1.gz fails"
+sed -n '/^OPTIONS$/,/^[A-Z]/p' "$work/zebu.txt" >"$work/options"
+switches=$(sed -n 's/^ \{0,1\}\(-[A-Z]*\|LOG=\) *= .*/\1/p' "$work/help")
+[ -n "$switches" ] || fail "no switches found in the help"
+for switch in $switches; do
+    grep -Eq "^ {7}$switch([ ,]|[a-z]|\$)" "$work/options" || fail "zebu.1 has no OPTIONS entry for $switch"
+done
+
+[ "$failures" -eq 0 ] || exit 1
+echo "package $(basename "$deb") checked"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "driver/banner.h"
 #include "report/frames.h"
 
 namespace zebu {

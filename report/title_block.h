@@ -9,8 +9,6 @@
 
 namespace zebu {
 
-inline constexpr const char* kVersionText = "1.01e";
-
 // The title block (log name, version, system name, period) and the Part I heading.
 // `system_name_field` is the 44-byte field stored in the executable.
 void WriteTitleBlock(TextWriter& report, const RunSettings& settings, const ScannerState& scan,

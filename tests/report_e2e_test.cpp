@@ -1,0 +1,157 @@
+// The built zebu turning small logs into the report, with its output not on a terminal: the
+// golden report of an empty period, call rows and undialable nodes, the data file, the work
+// files kept or deleted, the fallback to the built-in sort, an empty sorted copy, a full disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "report/report_test_support.h"
+#include "tests/process.h"
+
+namespace zebu::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using report_test::Cp437;
+using report_test::GoldenToReportBytes;
+using report_test::SplitCrLf;
+
+std::string CrLf(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+// Two days, no sessions, transfers, costs or undialable nodes.
+const std::string kQuietLog = CrLf({
+    "----------  Thu 04 Jul 91, FD 2.02",
+    "+ 00:02:11  FrontDoor up",
+    "----------  Sat 06 Jul 91, FD 2.02",
+    "- 23:58:39  Mailer idle",
+    "+ 23:58:40  FrontDoor down",
+});
+
+// Three calls that meet a busy line, and undialable nodes, one of them twice.
+const std::string kCallsLog = CrLf({
+    "----------  Thu 04 Jul 91, FD 2.02",
+    "+ 00:02:11  FrontDoor up",
+    "+ 10:00:00  Calling Zebra Crossing, 2:250/1",
+    "= 10:00:05  BUSY",
+    "+ 10:01:00  Calling Night Owl, 1:105/7",
+    "= 10:01:05  BUSY",
+    "+ 10:02:00  Calling Zebra Crossing, 2:250/1",
+    "= 10:02:05  BUSY",
+    "! 10:03:00  Undialable node 3:633/260",
+    "! 10:04:00  Undialable node 1:105/7",
+    "! 10:05:00  Undialable node 3:633/260",
+    "----------  Sat 06 Jul 91, FD 2.02",
+    "- 23:58:39  Mailer idle",
+    "+ 23:58:40  FrontDoor down",
+});
+
+const char* const kWorkFiles[] = {"ZEBUTmp.$$$", "ZEBUTmpF.$$$", "ZEBUTmpU.$$$", "ZEBUTmpC.$$$",
+                                  "ZEBUTmp.$$S", "ZEBUTmpF.$$S", "ZEBUTmpU.$$S"};
+
+std::string Golden(const std::string& name) {
+    return GoldenToReportBytes(ReadFile(fs::path(ZEBU_GOLDEN_DIR) / name));
+}
+
+ProcessResult RunZebu(const TempDir& dir, const std::vector<std::string>& arguments,
+                      const std::map<std::string, std::string>& environment = {}) {
+    return RunProcess(ZEBU_BINARY, arguments, dir.path(), environment);
+}
+
+TEST(ReportEndToEnd, QuietLogGivesTheGoldenReportInBothStyles) {
+    for (bool plain : {false, true}) {
+        TempDir dir;
+        WriteFile(dir / "FD.LOG", kQuietLog);
+        ProcessResult r =
+            RunZebu(dir, plain ? std::vector<std::string>{"-NHA"} : std::vector<std::string>{});
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_EQ(r.out, "Finished Output: ZEBURpt.Txt\n");
+        EXPECT_EQ(ReadFile(dir / "ZEBURpt.Txt"),
+                  Golden(plain ? "empty.plain.txt" : "empty.high.txt"));
+        for (const char* name : kWorkFiles) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    }
+}
+
+TEST(ReportEndToEnd, CallRowsUndialableNodesDataFileAndKeptWorkFiles) {
+    TempDir dir;
+    WriteFile(dir / "FD.LOG", kCallsLog);
+    ProcessResult r = RunZebu(dir, {"-D", "-NHA", "-KTF"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    std::vector<std::string> lines = SplitCrLf(ReadFile(dir / "ZEBURpt.Txt"));
+    ASSERT_GT(lines.size(), 20u);
+    std::vector<std::string> part_one(lines.begin() + 11, lines.begin() + 16);
+    std::vector<std::string> expected = {
+        "|1:105/7            1      0      0           0             0      0    0.0|",
+        "|2:250/1            2      0      0           0             0      0    0.0|",
+        "+--------------------------------------------------------------------------+",
+        "| TOTALS           3       0      0           0             0      0    0.0|",
+        ">==========================================================================+",
+    };
+    EXPECT_EQ(part_one, expected);
+    auto row =
+        std::find(lines.begin(), lines.end(),
+                  "|1:105/7             3:633/260                                             |");
+    EXPECT_NE(row, lines.end());
+    EXPECT_EQ(lines[lines.size() - 2],
+              "|                               | Unsuccessful Connect Attempts=          3|");
+    EXPECT_EQ(ReadFile(dir / "ZEBURpt.Dat"),
+              "1:105/7        , 1 , 0 , 0 , 0 , 0 , 0 , 0 , 0 , 0 , 0 , 0 \r\n"
+              "2:250/1        , 2 , 0 , 0 , 0 , 0 , 0 , 0 , 0 , 0 , 0 , 0 \r\n");
+    // -KTF keeps the work files and the copies that were sorted (no transfers were written).
+    for (const char* name : kWorkFiles) {
+        EXPECT_EQ(fs::exists(dir / name), std::string(name) != "ZEBUTmpF.$$S") << name;
+    }
+    EXPECT_EQ(ReadFile(dir / "ZEBUTmpU.$$S"),
+              "1:105/7        \r\n3:633/260      \r\n3:633/260      \r\n");
+}
+
+// With `sort` taken away the built-in sort takes over and the report is the same.
+TEST(ReportEndToEnd, WithoutTheSystemSortTheReportIsTheSame) {
+    TempDir with_sort, without_sort;
+    WriteFile(with_sort / "FD.LOG", kCallsLog);
+    WriteFile(without_sort / "FD.LOG", kCallsLog);
+    ProcessResult a = RunZebu(with_sort, {"-D"});
+    ProcessResult b = RunZebu(without_sort, {"-D"}, {{"PATH", ""}});
+    EXPECT_EQ(a.exit_status, 0) << a.err;
+    EXPECT_EQ(b.exit_status, 0) << b.err;
+    EXPECT_EQ(b.out, "Finished Output: ZEBURpt.Txt\n");
+    EXPECT_EQ(ReadFile(without_sort / "ZEBURpt.Txt"), ReadFile(with_sort / "ZEBURpt.Txt"));
+    EXPECT_EQ(ReadFile(without_sort / "ZEBURpt.Dat"), ReadFile(with_sort / "ZEBURpt.Dat"));
+    for (const char* name : kWorkFiles) EXPECT_FALSE(fs::exists(without_sort / name)) << name;
+}
+
+// A sort that writes nothing: the "Out of DATA" failure with its lines, status 1, no work file
+// left, the report as far as it was written.
+TEST(ReportEndToEnd, EmptySortedCopyEndsWithOutOfData) {
+    TempDir dir;
+    WriteFile(dir / "FD.LOG", kCallsLog);
+    fs::create_directories(dir / "bin");
+    WriteFile(dir / "bin" / "sort", "#!/bin/sh\nexit 0\n");
+    ::chmod((dir / "bin" / "sort").c_str(), 0755);
+    ProcessResult r = RunZebu(dir, {}, {{"PATH", (dir / "bin").string()}});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "Out of DATA\n"
+              "Sort file ZEBUTMP.$$S is Nul (Zero length). Deleting File\n"
+              "You may have run out of disk space or memory.\n");
+    for (const char* name : kWorkFiles) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    EXPECT_EQ(SplitCrLf(ReadFile(dir / "ZEBURpt.Txt")).size(), 11u);
+}
+
+TEST(ReportEndToEnd, FullDiskForTheReportIsAFailure) {
+    TempDir dir;
+    WriteFile(dir / "FD.LOG", kCallsLog);
+    fs::create_symlink("/dev/full", dir / "ZEBURpt.Txt");
+    ProcessResult r = RunZebu(dir, {});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "Disk full\n");
+    EXPECT_EQ(r.out.find("Finished"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zebu::testing

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "report/report_harness.h"
+#include "sort/system_sort.h"
 
 namespace zebu {
 namespace {
@@ -161,6 +162,30 @@ TEST(GoldenReports, WithoutTheSystemSortTheFallbackGivesTheSameReport) {
     EXPECT_EQ(h.sort.SortProgram, "SORT");
     EXPECT_EQ(ReadBytes(kReportFile), Golden("mix.high.txt"));
     EXPECT_EQ(ReadBytes(kDataFile), Golden("mix.dat"));
+}
+
+// A system sort that fails on the transfer file (after sorting the session file) still brings
+// the fallback before Part I is written, so Part I is not written twice.
+TEST(GoldenReports, ASortFailingOnALaterFileFallsBackBeforePartOne) {
+    const Situation mix = Situations()[2];
+    ScratchDirectory dir;
+    ReportHarness h;
+    Prepare(h, mix, BoxStyle::HighAscii);
+    report_test::fs::create_directories("bin");
+    WriteBytes("bin/sort",
+               "#!/bin/sh\n"
+               "/bin/cat > input\n"
+               "/bin/grep -q NODELIST input && exit 2\n"
+               "LC_ALL=C; export LC_ALL\n"
+               "exec " +
+                   *FindOnPath("sort", std::getenv("PATH")) + " input\n");
+    ::chmod("bin/sort", 0755);
+    {
+        PathSetting failing_sort((dir.Path() / "bin").string());
+        h.Run();
+    }
+    EXPECT_EQ(h.sort.SortProgram, "SORT");
+    EXPECT_EQ(ReadBytes(kReportFile), Golden("mix.high.txt"));
 }
 
 // As described, only a session sort can bring the fallback: a transfer copy that could not be

@@ -143,13 +143,22 @@ void Rewind(const Descriptor& run, const std::string& directory) {
     if (::lseek(run.Get(), 0, SEEK_SET) < 0) ThrowSystemFailure(errno, directory);
 }
 
-// The lines of one run, held in one block of bytes.
+// The lines of one run, held in one block of bytes with an index of where each line is.
 class RunBuffer {
+    struct Span {
+        size_t offset;
+        size_t size;
+    };
+
   public:
+    // What one more line costs besides its bytes: its index entry, with room for the index to
+    // grow, so that even a file of empty lines keeps to the budget.
+    static constexpr size_t kIndexBytesPerLine = 2 * sizeof(Span);
+
     explicit RunBuffer(size_t capacity) { bytes_.reserve(capacity); }
 
     bool Empty() const { return lines_.empty(); }
-    size_t Bytes() const { return bytes_.size(); }
+    size_t MemoryUsed() const { return bytes_.size() + kIndexBytesPerLine * lines_.size(); }
     void Add(std::string_view line) {
         lines_.push_back({bytes_.size(), line.size()});
         bytes_.append(line);
@@ -168,10 +177,6 @@ class RunBuffer {
     }
 
   private:
-    struct Span {
-        size_t offset;
-        size_t size;
-    };
     std::string bytes_;
     std::vector<Span> lines_;
 };
@@ -217,7 +222,8 @@ void SortFileLines(const std::string& input, const std::string& output, const So
     std::vector<Descriptor> runs;
     std::string line;
     while (lines.Next(line)) {
-        if (!buffer.Empty() && buffer.Bytes() + line.size() > limits.RunBytes) {
+        if (!buffer.Empty() &&
+            buffer.MemoryUsed() + line.size() + RunBuffer::kIndexBytesPerLine > limits.RunBytes) {
             runs.push_back(CreateRunFile(directory));
             LineOutput run_out(runs.back().Get(), directory);
             buffer.SortInto(run_out);

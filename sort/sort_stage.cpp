@@ -16,15 +16,12 @@ namespace zebu {
 
 namespace {
 
-// Sorts one work file into its sorted copy with the current sort program. The result of the
-// system's sort is not examined here: a copy it could not make is missing, and opening it
-// later brings the fallback.
-void RunSortCommand(const SortState& sort, const char* work_file, const char* sorted_copy) {
-    if (sort.SortProgram == kSystemSortProgram) {
-        RunSystemSort(work_file, sorted_copy);
-    } else {
-        SortFileLines(work_file, sorted_copy);
-    }
+// Sorts one work file into its sorted copy with the current sort program. Gives false when the
+// system's sort made no copy; the built-in sort throws its failures.
+bool RunSortCommand(const SortState& sort, const char* work_file, const char* sorted_copy) {
+    if (sort.SortProgram == kSystemSortProgram) return RunSystemSort(work_file, sorted_copy);
+    SortFileLines(work_file, sorted_copy);
+    return true;
 }
 
 }  // namespace
@@ -32,21 +29,26 @@ void RunSortCommand(const SortState& sort, const char* work_file, const char* so
 void RunSortStage(SortState& sort, const ScannerState& scan, ProgressDisplay& progress,
                   bool resume) {
     if (!resume) sort.SortProgram = kSystemSortProgram;
+    bool all_sorted = true;
     if (scan.SessionRecordsWritten) {
         if (!resume) {
             sort.SortStarted = true;
             progress.ShowSorting();
         }
-        RunSortCommand(sort, kSessionWorkFile, kSortedSessionFile);
+        all_sorted &= RunSortCommand(sort, kSessionWorkFile, kSortedSessionFile);
     }
     if (scan.TransferRecordsWritten) {
         progress.ShowSorting();
-        RunSortCommand(sort, kTransferWorkFile, kSortedTransferFile);
+        all_sorted &= RunSortCommand(sort, kTransferWorkFile, kSortedTransferFile);
     }
     if (scan.UndialableRecordsWritten) {
         progress.ShowSorting();
-        RunSortCommand(sort, kUndialableWorkFile, kSortedUndialableFile);
+        all_sorted &= RunSortCommand(sort, kUndialableWorkFile, kSortedUndialableFile);
     }
+    // A copy the system's sort could not make must bring the fallback before any part of the
+    // report is written: when Part I opens the session copy, not when a later part would (it
+    // would write Part I a second time).
+    if (!all_sorted) ::unlink(kSortedSessionFile);
     progress.BeginReportDisplay();
 }
 

@@ -3,10 +3,7 @@
 #   cd build && cpack -G DEB
 include(GNUInstallDirs)
 
-if(TARGET zebu)
-    install(TARGETS zebu DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-install(TARGETS zebusplt DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS zebu zebusplt DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages. Debian packages carry them compressed with gzip -9n (no name or time stamp in
 # the header, so the same page always gives the same bytes); without gzip they go in plain.

@@ -2,9 +2,9 @@
 # Builds the Debian package with CPack into a scratch directory, checks its control fields and
 # contents, unpacks it and runs the unpacked programs: what `apt-get install ./zebu_*.deb` would
 # put on a machine, without installing anything here.
-# Usage: package_test.sh BUILD_DIR VERSION EXAMPLES_DIR
+# Usage: package_test.sh BUILD_DIR VERSION
 set -u
-build=$1 version=$2 examples=$3
+build=$1 version=$2
 
 for tool in cpack dpkg-deb dpkg man; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -90,18 +90,15 @@ field=$(tail -c +$((${field_offset:-0} + 1)) "$bin/zebu" | head -c 44)
 [ "$field" = "P^Not Defined@^&^&^&^&^&^&^&^&^&^&^&^&^&^&^&" ] ||
     fail "the first 'P^' of the packaged zebu is not the system name field: '$field'"
 
-# The unpacked programs on the example log: a report, then its parts.
-if [ -f "$examples/FD.LOG" ]; then
-    (cd "$work/run" && "$bin/zebu" "LOG=$examples/FD.LOG" </dev/null >"$work/run.out" 2>&1)
-    status=$?
-    [ "$status" -eq 0 ] || fail "zebu on the example log ended with status $status: $(cat "$work/run.out")"
-    [ "$(cat "$work/run.out")" = "Finished Output: ZEBURpt.Txt" ] || fail "zebu printed: $(cat "$work/run.out")"
-    (cd "$work/run" && "$bin/zebusplt" </dev/null >"$work/split.out" 2>&1)
-    tr -d '\r' <"$work/split.out" | grep -qx 'Finished!' || fail "zebusplt printed: $(cat "$work/split.out")"
-    [ -f "$work/run/ZEBURpt5.Txt" ] || fail "zebusplt wrote no fifth part"
-else
-    fail "no example log $examples/FD.LOG"
-fi
+# The unpacked programs on a small log: a report, then its parts.
+printf -- '----------  Thu 04 Jul 91, FrontDoor 2.02\r\n+ 10:00:00  Calling 1:234/5\r\n' >"$work/run/FD.LOG"
+(cd "$work/run" && "$bin/zebu" </dev/null >"$work/run.out" 2>&1)
+status=$?
+[ "$status" -eq 0 ] || fail "zebu on a log ended with status $status: $(cat "$work/run.out")"
+[ "$(cat "$work/run.out")" = "Finished Output: ZEBURpt.Txt" ] || fail "zebu printed: $(cat "$work/run.out")"
+(cd "$work/run" && "$bin/zebusplt" </dev/null >"$work/split.out" 2>&1)
+tr -d '\r' <"$work/split.out" | grep -qx 'Finished!' || fail "zebusplt printed: $(cat "$work/split.out")"
+[ -f "$work/run/ZEBURpt5.Txt" ] || fail "zebusplt wrote no fifth part"
 
 # The packaged manual pages: the sources, compressed, of this version, documenting every switch
 # that the packaged zebu's help lists.

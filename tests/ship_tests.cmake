@@ -10,7 +10,7 @@ if(TARGET zebu)
     # cpack packs what `cmake --install` would install from this build directory.
     add_test(NAME package_deb
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/package_test.sh
-                     ${PROJECT_BINARY_DIR} ${PROJECT_VERSION} ${PROJECT_SOURCE_DIR}/examples)
+                     ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
     set_tests_properties(package_deb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 
     zebu_e2e_test(system_name_install_tests ${CMAKE_CURRENT_LIST_DIR}/system_name_install_test.cpp)

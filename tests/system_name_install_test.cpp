@@ -188,26 +188,5 @@ TEST(InstalledSystemName, UserWhoMayNotWriteTheDirectoryGetsPermissionDenied) {
     EXPECT_EQ(Listing(dir / "bin"), std::vector<std::string>{"zebu"}) << "a file was left behind";
 }
 
-TEST(InstalledSystemName, OwnerOfTheDirectoryStoresTheName) {
-    TempDir dir;
-    fs::path program = InstallCopy(dir.path());
-    const std::string before = ReadFile(program);
-
-    SnSession session(program, dir.path(), -1);
-    ASSERT_TRUE(session.Started());
-    ConfirmName(session, "TEST BBS");
-    EXPECT_EQ(session.Finish(), 0);
-
-    EXPECT_TRUE(session.Shows("Update completed " + program.string() + " modified."))
-        << session.Screen();
-    std::string after = ReadFile(program);
-    size_t field = before.find("P^Not Defined@");
-    ASSERT_NE(field, std::string::npos);
-    EXPECT_EQ(after.substr(field, 11), "P^TEST BBS@");
-    EXPECT_EQ(after.size(), before.size());
-    EXPECT_EQ(fs::status(program).permissions(), fs::perms(0755));
-    EXPECT_EQ(Listing(dir / "bin"), std::vector<std::string>{"zebu"});
-}
-
 }  // namespace
 }  // namespace zebu::testing

@@ -29,11 +29,20 @@ struct FileTally {
     int64_t FileRate = 0;
 };
 
+// The figures of one mail line while it is handled: bytes, rate and seconds.
+struct MailLineValues {
+    int64_t Bytes = 0;
+    int64_t Rate = 0;
+    int64_t Seconds = 0;
+};
+
 struct ScannerState {
-    std::string NodeId = "Unknown        ";    // always kNodeIdWidth characters
+    std::string NodeId = "Unknown        ";      // always kNodeIdWidth characters
     std::string FileNameField = "Unknown     ";  // always kFileNameWidth characters
     SessionTally Session;
     FileTally File;
+    MailLineValues SentMail;      // working values of a "Sent" mail line
+    MailLineValues ReceivedMail;  // working values of a "Rcvd" mail line
 
     // Which work files hold records; they decide what is sorted, reported and deleted.
     bool SessionRecordsWritten = false;

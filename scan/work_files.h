@@ -27,8 +27,11 @@ struct WorkFiles {
     TextWriter Undialable;
     TextWriter Cost;
 
-    // Creates the four files empty, in the order session, transfer, undialable, cost.
+    // Creates the four files empty, in the order session, transfer, undialable, cost, in the
+    // current directory or in `directory`.
     void CreateAll();
+    void CreateAll(const std::string& directory);
+    // Closes all four; the first failure is thrown after every file has been closed.
     void CloseAll();
 };
 

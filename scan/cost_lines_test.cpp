@@ -1,0 +1,202 @@
+#include "scan/cost_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "scan/scan_test_support.h"
+#include "text/format.h"
+
+namespace zebu {
+namespace {
+
+using testing::LogLine;
+using testing::LogText;
+using testing::ScanText;
+
+const std::string kDateLine = "----------  Thu 04 Jul 91, FD 2.02";
+
+std::string CostRow(std::string_view node, std::string_view date, std::string_view time,
+                    std::string_view minutes, std::string_view seconds, std::string_view cost,
+                    char bar = '\xB3') {
+    std::string row(1, bar);
+    row += testing::NodeField(node);
+    row += date;
+    row.resize(27, ' ');
+    row += time;
+    row.resize(42, ' ');
+    row += " 0";
+    row.resize(48, ' ');
+    row += minutes;
+    row.resize(56, ' ');
+    row += seconds;
+    row.resize(65, ' ');
+    row += cost;
+    row.resize(75, ' ');
+    row += bar;
+    return row;
+}
+
+std::vector<std::string> WrittenRows(char bar, std::string_view date, std::string_view time,
+                                     int64_t minutes, int64_t seconds, float cost) {
+    testing::TempDir dir;
+    TextWriter out(dir.File("rows"));
+    WriteCostRow(out, bar, testing::NodeField("2:280/5"), date, time, 0, minutes, seconds, cost);
+    out.Close();
+    return testing::SplitRecords(testing::ReadFileBytes(dir.File("rows")));
+}
+
+TEST(CostLinesTest, RowLayout) {
+    EXPECT_EQ(WrittenRows('|', "04 Jul 91", "14:10:05", 3, 25, 1.5f),
+              std::vector<std::string>{
+                  CostRow("2:280/5", "04 Jul 91", "14:10:05", "   3", "25", "$   1.50", '|')});
+    EXPECT_EQ(WrittenRows('\xB3', "04 Jul 91", " 9:10:05", 75, 5, 300.0f),
+              std::vector<std::string>{
+                  CostRow("2:280/5", "04 Jul 91", " 9:10:05", "  75", " 5", "$ 300.00", '\xB3')});
+    EXPECT_EQ(WrittenRows('|', "04 Jul 91", "14:10:05", 0, 0, 1.25f)[0].substr(65, 8), "$   1.25");
+    ASSERT_EQ(WrittenRows('|', "04 Jul 91", "14:10:05", 0, 0, 1.25f)[0].size(), 76u);
+
+    // Bytes that would break the line become blanks.
+    std::vector<std::string> cleaned = WrittenRows('|', std::string("04\0Jul\r91", 9),
+                                                   std::string("14\n10\x1A"
+                                                               "05",
+                                                               8),
+                                                   1, 2, 0.5f);
+    EXPECT_EQ(cleaned, std::vector<std::string>{CostRow("2:280/5", "04 Jul 91", "14 10 05", "   1",
+                                                        " 2", "$   0.50", '|')});
+
+    // A date text that reaches column 28 pushes the time onto a line of its own.
+    std::vector<std::string> pushed = WrittenRows('|', "012345678901", "14:10:05", 1, 2, 0.5f);
+    ASSERT_EQ(pushed.size(), 2u);
+    EXPECT_EQ(pushed[0], "|" + testing::NodeField("2:280/5") + "012345678901");
+    EXPECT_EQ(pushed[1].substr(0, 35), std::string(27, ' ') + "14:10:05");
+}
+
+// Every cost a log line can give (hundredths up to 30000, and far below zero) is written as the
+// template writes it.
+TEST(CostLinesTest, CostTextIsTheTemplatesText) {
+    for (int64_t cents = -150000; cents <= 150000; ++cents) {
+        float cost = static_cast<float>(cents) / 100.0f;
+        ASSERT_EQ(CostText(cost), FormatWithTemplate("$####.##", cost)) << cents;
+    }
+    for (float cost : {0.0f, -0.0f, 0.001f, 0.005f, 0.015f, 2.675f, 1e10f, -1e12f, 123456.78f,
+                       1.0f / 3.0f, 1e-30f, std::numeric_limits<float>::max()}) {
+        EXPECT_EQ(CostText(cost), FormatWithTemplate("$####.##", cost)) << cost;
+    }
+}
+
+TEST(CostLinesTest, WholeNumbersAreTheTemplatesText) {
+    for (int64_t value = -200000; value <= 200000; value += value > -2000 && value < 2000 ? 1 : 7) {
+        ASSERT_EQ(WholeNumberText(value, 2), FormatWithTemplate("##", value)) << value;
+        ASSERT_EQ(WholeNumberText(value, 4), FormatWithTemplate("####", value)) << value;
+    }
+    for (int64_t value : {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(),
+                          int64_t{123456789}, int64_t{-100000000}}) {
+        EXPECT_EQ(WholeNumberText(value, 2), FormatWithTemplate("##", value)) << value;
+        EXPECT_EQ(WholeNumberText(value, 4), FormatWithTemplate("####", value)) << value;
+    }
+}
+
+TEST(CostLinesTest, CostFigures) {
+    struct Case {
+        const char* name;
+        std::string cost_line;
+        std::vector<std::string> rows;
+        float total;
+        bool session_kept;  // the call before the cost line is still open after it
+    };
+    const std::string row_150 =
+        CostRow("2:280/5", "04 Jul 91", "14:10:05", "   3", "25", "$   1.50");
+    const Case cases[] = {
+        {"150 hundredths",
+         LogLine('$', "To 2:280/5, 3:25, 150", "14:10:05"),
+         {row_150},
+         1.5f,
+         false},
+        {"30000 is accepted",
+         LogLine('$', "To 2:280/5, 3:25, 30000", "14:10:05"),
+         {CostRow("2:280/5", "04 Jul 91", "14:10:05", "   3", "25", "$ 300.00")},
+         300.0f,
+         false},
+        {"30001 is dropped", LogLine('$', "To 2:280/5, 3:25, 30001", "14:10:05"), {}, 0.0f, true},
+        {"0 is no cost line", LogLine('$', "To 2:280/5, 3:25, 0", "14:10:05"), {}, 0.0f, true},
+        {"a last word that is no number",
+         LogLine('$', "To 2:280/5, 3:25, $1.50", "14:10:05"),
+         {},
+         0.0f,
+         true},
+        {"no comma after column 14",
+         LogLine('$', "To 2:280/5 3:25 150", "14:10:05"),
+         {},
+         0.0f,
+         true},
+        {"minutes past 59",
+         LogLine('$', "To 2:280/5, 75:05, 150", "14:10:05"),
+         {CostRow("2:280/5", "04 Jul 91", "14:10:05", "  75", " 5", "$   1.50")},
+         1.5f,
+         false},
+        {"an empty duration takes its seconds from the date's day",
+         LogLine('$', "To 2:280/5,, 150", "14:10:05"),
+         {CostRow("2:280/5", "04 Jul 91", "14:10:05", "   0", " 4", "$   1.50")},
+         1.5f,
+         false},
+    };
+    for (const Case& c : cases) {
+        std::string log =
+            LogText({kDateLine, LogLine('+', "Calling Fido, 2:280/7, 555"), c.cost_line});
+        testing::ScanOutput out = ScanText(log);
+        std::vector<std::string> rows(out.cost_rows.begin(), out.cost_rows.end());
+        EXPECT_EQ(rows, c.rows) << c.name;
+        EXPECT_EQ(out.state.CostRowsWritten, !c.rows.empty()) << c.name;
+        EXPECT_FLOAT_EQ(out.state.TotalSessionCost, c.total) << c.name;
+        EXPECT_EQ(out.state.Session.CallsOut, c.session_kept ? 1 : 0) << c.name;
+        EXPECT_TRUE(out.sessions.empty()) << c.name;
+    }
+}
+
+TEST(CostLinesTest, ANonCostLineGoesOnToTheLaterTests) {
+    // Its last word reads 0, so the BUSY test closes the open call.
+    std::string log = LogText({kDateLine, LogLine('+', "Calling Fido, 2:280/7, 555"),
+                               LogLine('$', "To 2:280/5, BUSY, 0")});
+    testing::ScanOutput out = ScanText(log);
+    EXPECT_EQ(out.sessions, std::vector<std::string>{testing::SessionLine("2:280/7", 1, 0, 0)});
+}
+
+TEST(CostLinesTest, ExcludedNodeAndRunningTotal) {
+    RunSettings settings;
+    settings.ExclusionList[0] = "280/5";
+    settings.ExclusionCount = 1;
+    std::string log = LogText({kDateLine, LogLine('$', "To 2:280/6, 1:00, 250", "14:10:05"),
+                               LogLine('$', "To 2:280/5, 1:00, 150", "14:11:05"),
+                               LogLine('+', "Mail transfer completed")});
+    testing::ScanOutput out = ScanText(log, settings);
+    EXPECT_EQ(out.cost_rows, std::vector<std::string>{CostRow("2:280/6", "04 Jul 91", "14:10:05",
+                                                              "   1", " 0", "$   2.50")});
+    EXPECT_FLOAT_EQ(out.state.TotalSessionCost, 2.5f);
+    // The excluded cost line left its node in place; the session closed after it is excluded too.
+    EXPECT_TRUE(out.sessions.empty());
+    EXPECT_EQ(out.state.NodeId, testing::NodeField("Unknown"));
+}
+
+TEST(CostLinesTest, CallerSpeedsAndRejectedCallers) {
+    std::vector<std::string> lines;
+    for (const char* speed : {"2400", "2400", "14400/ARQ/V42bis", "300", "28800", "", "1200.4"}) {
+        lines.push_back(LogLine('=', "CONNECT 2400"));
+        lines.push_back(LogLine('+', std::string("Incoming call at ") + speed));
+    }
+    lines.push_back(LogLine('=', "CONNECT 2400"));
+    lines.push_back(LogLine('-', "Rejecting human caller"));
+    lines.push_back(LogLine('+', "Incoming call at 9600"));  // not after a CONNECT
+    testing::ScanOutput out = ScanText(LogText(lines));
+    std::array<int64_t, kSpeedClasses> expected{};
+    expected[0] = 1;   // 1200
+    expected[1] = 2;   // 2400
+    expected[6] = 1;   // 14400
+    expected[12] = 1;  // 28800
+    expected[13] = 2;  // 300 and the empty speed
+    EXPECT_EQ(out.state.CallerSpeedCounts, expected);
+    EXPECT_EQ(out.state.RejectedCallers, 1);
+}
+
+}  // namespace
+}  // namespace zebu

@@ -1,0 +1,109 @@
+// Fuzz target for the log reader and the scanner: any bytes are a log. The first byte chooses
+// the run's settings (-EXN, -SUP, the pre-pass's last line); the rest is scanned as the log.
+// Checks, beyond the sanitizers: the reader delivers no line with a CR LF in it, the vector and
+// portable keyword searches agree on every line, and every work record reads back.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/progress.h"
+#include "driver/run_settings.h"
+#include "scan/line_keywords.h"
+#include "scan/log_reader.h"
+#include "scan/scanner.h"
+#include "scan/scanner_state.h"
+#include "scan/work_files.h"
+#include "text/text_file.h"
+
+namespace {
+
+using namespace zebu;
+
+// One directory for the work files of the whole fuzzing process, in memory where there is one.
+const std::string& WorkDirectory() {
+    static const std::string directory = [] {
+        std::string base = std::filesystem::exists("/dev/shm")
+                               ? "/dev/shm"
+                               : std::filesystem::temp_directory_path().string();
+        std::string pattern = base + "/zebu-fuzz-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) abort();
+        return pattern;
+    }();
+    return directory;
+}
+
+void CheckReader(std::string_view log) {
+    LogReader reader;
+    reader.OpenBytes(log);
+    size_t lines = 0;
+    while (!reader.Exhausted()) {
+        std::string_view line = ReadLogLine(reader);
+        if (line.find("\r\n") != std::string_view::npos) abort();
+        if (FindKeywords(line) != FindKeywordsPortable(line)) abort();
+        // Every line but the first takes at least one byte of the log (its line end, or a byte
+        // dropped after a CR at a block's end), apart from the one empty line that a CR LF cut at
+        // the very end adds.
+        if (++lines > log.size() + 2) abort();
+    }
+}
+
+// Reads every record of the work files back; a malformed record fails and ends the run.
+void ReadBack(const ScannerState& state) {
+    const std::string& dir = WorkDirectory();
+    TextReader sessions(dir + "/" + kSessionWorkFile);
+    bool sentinel = false;
+    while (!sessions.AtEndOfFile()) {
+        SessionRecord record = ReadSessionRecord(sessions);
+        if (record.NodeId.size() != kNodeIdWidth) abort();
+        sentinel = record.NodeId == kEndSentinelNode;
+    }
+    if (!sentinel) abort();  // the sentinel is the last record
+    TextReader transfers(dir + "/" + kTransferWorkFile);
+    while (!transfers.AtEndOfFile()) ReadTransferRecord(transfers);
+    TextReader undialables(dir + "/" + kUndialableWorkFile);
+    while (!undialables.AtEndOfFile()) ReadUndialableRecord(undialables);
+    TextReader costs(dir + "/" + kCostWorkFile);
+    size_t rows = 0;
+    while (!costs.AtEndOfFile()) {
+        costs.ReadTextLine();
+        ++rows;
+    }
+    if (state.CostRowsWritten != (rows > 0)) abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const uint8_t choice = data[0];
+    std::string_view log(reinterpret_cast<const char*>(data) + 1, size - 1);
+    CheckReader(log);
+
+    RunSettings settings;
+    if (choice & 1) settings.ExclusionList[settings.ExclusionCount++] = "280";
+    if (choice & 2) settings.SuppressList[settings.SuppressCount++] = ".REQ";
+    if (choice & 4) settings.ExclusionList[settings.ExclusionCount++] = "";  // excludes everything
+    ScannerState state;
+    ResetSession(state);
+    ResetFileTally(state);
+    if (choice & 8) state.CurrentLine = "+ 14:05:22  Calling Fido, 2:280/5, 555";
+
+    WorkFiles files;
+    files.CreateAll(WorkDirectory());
+    LogReader reader;
+    reader.OpenBytes(log);
+    Console console;
+    console.plain_out = nullptr;
+    console.plain_err = nullptr;
+    ProgressDisplay progress(console, settings.LogName);
+    ScanLog(state, settings, files, reader, progress);
+    ReadBack(state);
+    return 0;
+}

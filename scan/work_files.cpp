@@ -1,0 +1,199 @@
+#include "scan/work_files.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+
+#include "text/failure.h"
+#include "text/format.h"
+
+namespace zebu {
+
+namespace {
+
+// The bytes that would break a work record: they would end the line or the file, or split a
+// field.
+constexpr std::array<bool, 256> MakeUnsafeBytes() {
+    std::array<bool, 256> unsafe{};
+    for (unsigned char c : {'\0', '\n', '\r', '\x1A', ',', '"'}) unsafe[c] = true;
+    return unsafe;
+}
+constexpr std::array<bool, 256> kUnsafeRecordBytes = MakeUnsafeBytes();
+
+// StoreInField into `field`, in place, with the unsafe bytes blanked.
+void StoreCleanField(std::string& field, std::string_view text, size_t width) {
+    field.assign(text.substr(0, width));
+    field.resize(width, ' ');
+    for (char& c : field) {
+        if (kUnsafeRecordBytes[static_cast<unsigned char>(c)]) c = ' ';
+    }
+}
+
+bool ContainsAnyFragment(const std::string& field, const FragmentList& list, int count) {
+    int entries = std::clamp(count, 0, kListEntries);
+    for (int i = 0; i < entries; ++i) {
+        if (field.find(list[static_cast<size_t>(i)]) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// A record line built in place: every record has several numbers, so the free format (a blank
+// or "-", the digits, one trailing blank) is written here rather than through FreeFormat.
+class RecordLine {
+  public:
+    void Text(std::string_view text) {
+        std::memcpy(end_, text.data(), text.size());
+        end_ += text.size();
+    }
+    void Number(int64_t value) {
+        *end_++ = ',';
+        *end_++ = value < 0 ? '-' : ' ';
+        uint64_t magnitude =
+            value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+        end_ = std::to_chars(end_, end_ + 20, magnitude).ptr;
+        *end_++ = ' ';
+    }
+    // The record with its CR LF, written at once.
+    void WriteTo(TextWriter& file) {
+        *end_++ = '\r';
+        *end_++ = '\n';
+        file.Write(std::string_view(text_, static_cast<size_t>(end_ - text_)));
+    }
+
+  private:
+    // The node and file fields, commas, and eight numbers of at most 23 characters each.
+    char text_[kNodeIdWidth + kFileNameWidth + 8 * 24 + 4];
+    char* end_ = text_;
+};
+
+std::string JoinPath(const std::string& directory, const char* name) {
+    if (directory.empty()) return name;
+    return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+}  // namespace
+
+void WorkFiles::CreateAll() {
+    CreateAll(std::string());
+}
+
+void WorkFiles::CreateAll(const std::string& directory) {
+    Session.Create(JoinPath(directory, kSessionWorkFile));
+    Transfer.Create(JoinPath(directory, kTransferWorkFile));
+    Undialable.Create(JoinPath(directory, kUndialableWorkFile));
+    Cost.Create(JoinPath(directory, kCostWorkFile));
+}
+
+void WorkFiles::CloseAll() {
+    int first_failure = 0;
+    for (TextWriter* file : {&Session, &Transfer, &Undialable, &Cost}) {
+        try {
+            file->Close();
+        } catch (const Failure& failure) {
+            if (first_failure == 0) first_failure = failure.Number();
+        }
+    }
+    if (first_failure != 0) throw Failure(first_failure);
+}
+
+void StoreNodeId(ScannerState& state, std::string_view text) {
+    StoreCleanField(state.NodeId, text, kNodeIdWidth);
+}
+
+void StoreFileName(ScannerState& state, std::string_view text) {
+    StoreCleanField(state.FileNameField, text, kFileNameWidth);
+}
+
+void ResetSession(ScannerState& state) {
+    state.NodeId.assign("Unknown        ");
+    state.Session = SessionTally{};
+    state.OutgoingCall = false;
+    state.SentMail = MailLineValues{};
+    state.ReceivedMail = MailLineValues{};
+}
+
+void ResetFileTally(ScannerState& state) {
+    state.FileNameField.assign("Unknown     ");
+    state.File = FileTally{};
+}
+
+bool IsExcludedNode(const ScannerState& state, const RunSettings& settings) {
+    return ContainsAnyFragment(state.NodeId, settings.ExclusionList, settings.ExclusionCount);
+}
+
+bool IsSuppressedFile(const ScannerState& state, const RunSettings& settings) {
+    return ContainsAnyFragment(state.FileNameField, settings.SuppressList, settings.SuppressCount);
+}
+
+void WriteSessionRecord(ScannerState& state, const RunSettings& settings, WorkFiles& files) {
+    if (IsExcludedNode(state, settings)) {
+        ResetSession(state);
+        return;
+    }
+    state.SessionRecordsWritten = true;
+    SessionTally& t = state.Session;
+    if (t.Connects == 1 && t.CallsOut == 0) t.CallsIn = 1;
+    RecordLine record;
+    record.Text(state.NodeId);
+    for (int64_t value : {t.CallsOut, t.Connects, t.CallsIn, t.MessageBytesOut, t.MessageBytesIn,
+                          t.TransferSecondsOut, t.TransferSecondsIn}) {
+        record.Number(value);
+    }
+    record.WriteTo(files.Session);
+}
+
+void WriteTransferRecord(ScannerState& state, const RunSettings& settings, WorkFiles& files) {
+    if (IsExcludedNode(state, settings) || IsSuppressedFile(state, settings)) {
+        ResetFileTally(state);
+        return;
+    }
+    state.TransferRecordsWritten = true;
+    RecordLine record;
+    record.Text(state.NodeId);
+    record.Text(",");
+    record.Text(state.FileNameField);
+    for (int64_t value : {state.File.FileBytesOut, state.File.FileBytesIn, state.File.FileRate}) {
+        record.Number(value);
+    }
+    record.WriteTo(files.Transfer);
+}
+
+void WriteUndialableRecord(ScannerState& state, const RunSettings& settings, WorkFiles& files) {
+    if (IsExcludedNode(state, settings)) return;
+    state.UndialableRecordsWritten = true;
+    files.Undialable.WriteLine(state.NodeId);
+}
+
+void WriteEndSentinel(WorkFiles& files) {
+    std::string record = kEndSentinelNode;
+    for (int i = 0; i < 7; ++i) record += ", 0 ";
+    files.Session.WriteLine(record);
+}
+
+SessionRecord ReadSessionRecord(TextReader& in) {
+    SessionRecord record;
+    record.NodeId = StoreInField(in.ReadTextItem(), kNodeIdWidth);
+    SessionTally& t = record.Tally;
+    for (int64_t* value : {&t.CallsOut, &t.Connects, &t.CallsIn, &t.MessageBytesOut,
+                           &t.MessageBytesIn, &t.TransferSecondsOut, &t.TransferSecondsIn}) {
+        *value = in.ReadIntegerItem(NumberKind::Int64);
+    }
+    return record;
+}
+
+TransferRecord ReadTransferRecord(TextReader& in) {
+    TransferRecord record;
+    record.NodeId = StoreInField(in.ReadTextItem(), kNodeIdWidth);
+    record.FileNameField = StoreInField(in.ReadTextItem(), kFileNameWidth);
+    record.Tally.FileBytesOut = in.ReadIntegerItem(NumberKind::Int64);
+    record.Tally.FileBytesIn = in.ReadIntegerItem(NumberKind::Int64);
+    record.Tally.FileRate = in.ReadIntegerItem(NumberKind::Int64);
+    return record;
+}
+
+std::string ReadUndialableRecord(TextReader& in) {
+    return StoreInField(in.ReadTextItem(), kNodeIdWidth);
+}
+
+}  // namespace zebu

@@ -6,6 +6,7 @@
 #
 #   bench/full_run_bench.sh BUILD_DIR [MEGABYTES]
 #
+# REPEAT (default 3) runs of each command; the best time counts.
 # BUILD_DIR is a build configured with -DZEBU_BENCH=ON in which `zebu` and `make_log` are built.
 # The log is made once and kept in BENCH_DIR (default: a directory under /tmp) for later runs.
 set -euo pipefail
@@ -51,38 +52,59 @@ work="$bench_dir/run"
 rm -rf "$work" && mkdir -p "$work"
 cat "$log" > /dev/null  # the same warm page cache for every contender
 
-seconds() {  # seconds, with milliseconds, that the command takes
-    local start end
-    start=$(date +%s.%N)
-    "$@"
-    end=$(date +%s.%N)
-    echo "$end - $start" | bc -l | xargs printf '%.3f'
+repeat=${REPEAT:-3}
+
+# measure NAME COMMAND...: runs the command $repeat times and keeps the best wall time and the
+# best CPU time (user + system, its children included) in ${NAME}_wall and ${NAME}_cpu.
+measure() {
+    local name=$1 best_wall="" best_cpu="" wall cpu
+    shift
+    for ((i = 0; i < repeat; i++)); do
+        /usr/bin/time -f '%e %U %S' -o "$work/time.out" "$@"
+        read -r wall user system < "$work/time.out"
+        cpu=$(echo "$user + $system" | bc -l)
+        if [ -z "$best_wall" ] || (($(echo "$wall < $best_wall" | bc -l))); then best_wall=$wall; fi
+        if [ -z "$best_cpu" ] || (($(echo "$cpu < $best_cpu" | bc -l))); then best_cpu=$cpu; fi
+    done
+    printf -v "${name}_wall" '%s' "$best_wall"
+    printf -v "${name}_cpu" '%s' "$best_cpu"
 }
 
-grep_time=$(seconds bash -c "grep -c -F -f '$keywords' '$log' > '$work/grep.out'")
-sort_time=$(seconds bash -c "LC_ALL=C sort '$log' > '$work/sorted.out'")
+measure grep bash -c "grep -c -F -f '$keywords' '$log' > '$work/grep.out'"
+measure sort bash -c "LC_ALL=C sort '$log' > '$work/sorted.out'"
 rm -f "$work/sorted.out"
 
-run_zebu() {  # run_zebu PATH-value: the full run in $work, output not on a terminal
-    (cd "$work" && rm -f ZEBU* && env PATH="$1" LD_PRELOAD="$shim" \
-        ZEBU_SELF_RSS_FILE="$work/self_rss" "$zebu" "LOG=$log" -D > zebu.out 2> zebu.err)
-}
-zebu_time=$(seconds run_zebu "$PATH")
+# The full run in $work with the given PATH, output not on a terminal.
+cat > "$work/run_zebu.sh" <<SEOF
+#!/bin/bash
+cd "$work" && rm -f ZEBU*
+exec env PATH="\$1" LD_PRELOAD="$shim" ZEBU_SELF_RSS_FILE="$work/self_rss" \\
+    "$zebu" "LOG=$log" -D > zebu.out 2> zebu.err
+SEOF
+chmod +x "$work/run_zebu.sh"
+measure zebu "$work/run_zebu.sh" "$PATH"
 zebu_rss=$(cat "$work/self_rss")
+grep -q "Finished Output: ZEBURpt.Txt" "$work/zebu.out" || { cat "$work/zebu.err" >&2; exit 1; }
 cp "$work/ZEBURpt.Txt" "$work/report-system-sort.txt"
-builtin_time=$(seconds run_zebu "")
+measure builtin "$work/run_zebu.sh" ""
 builtin_rss=$(cat "$work/self_rss")
 grep -q "Finished Output: ZEBURpt.Txt" "$work/zebu.out" || { cat "$work/zebu.err" >&2; exit 1; }
 same=$(cmp -s "$work/ZEBURpt.Txt" "$work/report-system-sort.txt" && echo same || echo DIFFERENT)
 
+ratio() { echo "$1 / $2" | bc -l | xargs printf '%.2f'; }
 lines=$(wc -l < "$log")
 size=$(du -m "$log" | cut -f1)
 printf 'log: %s MB, %s lines\n' "$size" "$lines"
-printf 'grep -c -F -f keywords.txt : %8.3f s\n' "$grep_time"
-printf 'LC_ALL=C sort of the log    : %8.3f s\n' "$sort_time"
-printf 'zebu full run (system sort) : %8.3f s  %.2fx grep  %.2fx sort  peak %d KB (zebu alone)\n' \
-    "$zebu_time" "$(echo "$zebu_time / $grep_time" | bc -l)" "$(echo "$zebu_time / $sort_time" | bc -l)" "$zebu_rss"
-printf 'zebu full run (built-in)    : %8.3f s  %.2fx grep  %.2fx sort  peak %d KB\n' \
-    "$builtin_time" "$(echo "$builtin_time / $grep_time" | bc -l)" "$(echo "$builtin_time / $sort_time" | bc -l)" "$builtin_rss"
-printf 'report with either sort     : %s\n' "$same"
-printf 'targets: within 3x grep, faster than the sort, under 16384 KB\n'
+printf '%-30s %8s %8s   %s\n' "" "wall s" "cpu s" "ratios (wall; cpu)"
+printf '%-30s %8.3f %8.3f\n' "grep -c -F -f keywords.txt" "$grep_wall" "$grep_cpu"
+printf '%-30s %8.3f %8.3f\n' "LC_ALL=C sort of the log" "$sort_wall" "$sort_cpu"
+printf '%-30s %8.3f %8.3f   %sx grep, %sx sort; %sx grep, %sx sort; peak %d KB (zebu alone)\n' \
+    "zebu full run, system sort" "$zebu_wall" "$zebu_cpu" \
+    "$(ratio "$zebu_wall" "$grep_wall")" "$(ratio "$zebu_wall" "$sort_wall")" \
+    "$(ratio "$zebu_cpu" "$grep_cpu")" "$(ratio "$zebu_cpu" "$sort_cpu")" "$zebu_rss"
+printf '%-30s %8.3f %8.3f   %sx grep, %sx sort; %sx grep, %sx sort; peak %d KB\n' \
+    "zebu full run, built-in sort" "$builtin_wall" "$builtin_cpu" \
+    "$(ratio "$builtin_wall" "$grep_wall")" "$(ratio "$builtin_wall" "$sort_wall")" \
+    "$(ratio "$builtin_cpu" "$grep_cpu")" "$(ratio "$builtin_cpu" "$sort_cpu")" "$builtin_rss"
+printf 'report with either sort: %s; best of %d runs each\n' "$same" "$repeat"
+printf 'targets: within 3x grep, faster than the sort, peak under 16384 KB\n'

@@ -37,6 +37,9 @@ AfterFailure FailureHandler(std::exception_ptr failure, Console& console, SortSt
     console.screen.EndLine();
     console.screen.ResetScrollRegion();
     ShowFailure(console, number);
+    // Below the box, so that the shell's prompt does not land inside it.
+    console.screen.MoveCursor(13, 1);
+    console.Present();
     return AfterFailure::EndProgram;
 }
 

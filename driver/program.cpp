@@ -21,6 +21,7 @@
 #include "scan/work_files.h"
 #include "sort/sort_stage.h"
 #include "text/failure.h"
+#include "text/format.h"
 
 namespace zebu {
 

@@ -167,6 +167,9 @@ TEST(GoldenReports, WithoutTheSystemSortTheFallbackGivesTheSameReport) {
 // A system sort that fails on the transfer file (after sorting the session file) still brings
 // the fallback before Part I is written, so Part I is not written twice.
 TEST(GoldenReports, ASortFailingOnALaterFileFallsBackBeforePartOne) {
+    const char* path = std::getenv("PATH");
+    std::optional<std::string> system_sort = path ? FindOnPath("sort", path) : std::nullopt;
+    if (!system_sort) GTEST_SKIP() << "no system sort";
     const Situation mix = Situations()[2];
     ScratchDirectory dir;
     ReportHarness h;
@@ -178,7 +181,7 @@ TEST(GoldenReports, ASortFailingOnALaterFileFallsBackBeforePartOne) {
                "/bin/grep -q NODELIST input && exit 2\n"
                "LC_ALL=C; export LC_ALL\n"
                "exec " +
-                   *FindOnPath("sort", std::getenv("PATH")) + " input\n");
+                   *system_sort + " input\n");
     ::chmod("bin/sort", 0755);
     {
         PathSetting failing_sort((dir.Path() / "bin").string());

@@ -1,6 +1,7 @@
 #include "report/part_five.h"
 
 #include <array>
+#include <limits>
 
 #include "report/frames.h"
 #include "text/format.h"
@@ -30,6 +31,12 @@ int64_t SpeedCount(const ScannerState& scan, int line_index) {
     constexpr int kOther = kSpeedClasses - 1;
     int index = line_index == kOther ? kOther : kOther - 1 - line_index;
     return scan.CallerSpeedCounts[static_cast<size_t>(index)];
+}
+
+int64_t SaturatingSubtract(int64_t a, int64_t b) {
+    if (b == std::numeric_limits<int64_t>::min())
+        return a >= 0 ? std::numeric_limits<int64_t>::max() : a - b;
+    return SaturatingAdd(a, -b);
 }
 
 float HoursOf(float minutes) {
@@ -67,8 +74,7 @@ std::vector<std::string> SummaryLines(const ScannerState& scan, const PartOneTot
     for (int64_t count : scan.CallerSpeedCounts)
         total_callers = SaturatingAdd(total_callers, count);
     int64_t attempts =
-        SaturatingAdd(SaturatingAdd(part_one.CallsIn, part_one.CallsOut),
-                      part_one.Connects == INT64_MIN ? INT64_MAX : -part_one.Connects);
+        SaturatingSubtract(SaturatingAdd(part_one.CallsIn, part_one.CallsOut), part_one.Connects);
 
     auto left_count = [&](const char* label, int64_t count) {
         return bar_text + label + FormatWithTemplate("####", count);

@@ -174,6 +174,21 @@ std::string FormatWithTemplate(std::string_view pattern, float value) {
     Pattern p = ParsePattern(pattern);
     value = FiniteOrLargest(value);
     double magnitude = std::fabs(static_cast<double>(value));
+    // Usual values: magnitude x 10^decimals is exact in long double (24 + 14 bits), so rounding
+    // it half away from zero gives the same digits as the full expansion below, much faster.
+    if (std::numeric_limits<long double>::digits >= 64 && p.decimals <= 4 && magnitude < 1e14) {
+        long double scale = 1;
+        for (int i = 0; i < p.decimals; ++i) scale *= 10;
+        auto rounded = static_cast<uint64_t>(std::roundl(static_cast<long double>(magnitude) * scale));
+        auto unit = static_cast<uint64_t>(scale);
+        std::string integer_digits = rounded / unit == 0 ? "" : Digits(rounded / unit);
+        std::string decimal_digits;
+        if (p.decimals > 0) {
+            decimal_digits = std::to_string(rounded % unit);
+            decimal_digits.insert(0, static_cast<size_t>(p.decimals) - decimal_digits.size(), '0');
+        }
+        return LayOut(p, value < 0 && rounded != 0, integer_digits, decimal_digits, value);
+    }
     // The exact decimal value: a float has at most 149 digits after the point.
     char text[512];
     std::snprintf(text, sizeof text, "%.150f", magnitude);

@@ -258,10 +258,27 @@ std::string TextReader::ReadNumberText() {
     return text;
 }
 
+namespace {
+
+// The value of a plain decimal integer text (an optional sign and 1 to 18 digits), which is
+// what every work file holds; other texts (a point, an exponent) take the general way.
+bool ParsePlainInteger(const std::string& text, int64_t& value) {
+    size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    size_t digits = text.size() - i;
+    if (digits == 0 || digits > 18) return false;
+    int64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        magnitude = magnitude * 10 + (text[i] - '0');
+    }
+    value = text[0] == '-' ? -magnitude : magnitude;
+    return true;
+}
+
+}  // namespace
+
 int64_t TextReader::ReadIntegerItem(NumberKind kind) {
     std::string text = ReadNumberText();
-    long double value = text.empty() ? 0.0L : std::strtold(text.c_str(), nullptr);
-    value = std::nearbyintl(value);  // halves to the even neighbour
     long double low, high;
     switch (kind) {
         case NumberKind::Int16:
@@ -276,6 +293,12 @@ int64_t TextReader::ReadIntegerItem(NumberKind kind) {
             low = static_cast<long double>(std::numeric_limits<int64_t>::min());
             high = static_cast<long double>(std::numeric_limits<int64_t>::max());
     }
+    if (int64_t plain = 0; !text.empty() && ParsePlainInteger(text, plain)) {
+        if (plain < low || plain > high) throw Failure(failure::kOverflow);
+        return plain;
+    }
+    long double value = text.empty() ? 0.0L : std::strtold(text.c_str(), nullptr);
+    value = std::nearbyintl(value);  // halves to the even neighbour
     if (!(value >= low && value <= high)) throw Failure(failure::kOverflow);
     return static_cast<int64_t>(value);
 }

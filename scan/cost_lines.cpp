@@ -14,15 +14,6 @@ namespace {
 
 constexpr int64_t kLargestCost = 30000;  // hundredths; a larger figure is dropped
 
-// Bytes that would end a report line or the cost file become blanks.
-std::string CleanRowText(std::string_view text) {
-    std::string clean(text);
-    std::replace_if(
-        clean.begin(), clean.end(),
-        [](char c) { return c == '\0' || c == '\n' || c == '\r' || c == '\x1A'; }, ' ');
-    return clean;
-}
-
 // Elements 2, 3 and 4 of the log date split at blanks: day, month and year.
 std::string CostRowDate(ScannerState& state) {
     SplitIntoPieces(state.LogDate, " ", state.TextPieces);
@@ -100,25 +91,69 @@ bool HandleCostLine(ScannerState& state, const RunSettings& settings, WorkFiles&
     return true;
 }
 
+namespace {
+
+// A report line laid out in memory under the output channel's column rules (a byte from 0x20 up
+// advances the column, CR sets it back to 1, other control bytes leave it; a tab to an earlier
+// column ends the line first), then written at once.
+class RowLayout {
+  public:
+    explicit RowLayout(int column) : column_(column) { text_.reserve(96); }
+    void Text(std::string_view text) {
+        for (char c : text) Byte(c);
+    }
+    // A text from the log: the bytes that would end the line or the file become blanks.
+    void LogText(std::string_view text) {
+        for (char c : text) Byte(c == '\0' || c == '\n' || c == '\r' || c == '\x1A' ? ' ' : c);
+    }
+    void TabTo(int column) {
+        if (column < 1) column = 1;
+        if (column_ > column) EndLine();
+        text_.append(static_cast<size_t>(column - column_), ' ');
+        column_ = column;
+    }
+    void EndLine() {
+        text_ += "\r\n";
+        column_ = 1;
+    }
+    const std::string& Row() const { return text_; }
+
+  private:
+    void Byte(char c) {
+        text_ += c;
+        if (static_cast<unsigned char>(c) >= 0x20) {
+            ++column_;
+        } else if (c == '\r') {
+            column_ = 1;
+        }
+    }
+    std::string text_;
+    int column_;
+};
+
+}  // namespace
+
 void WriteCostRow(TextWriter& out, char bar, std::string_view node, std::string_view date,
                   std::string_view time, int64_t hours, int64_t minutes, int64_t seconds,
                   float cost) {
-    out.Write(std::string_view(&bar, 1));
-    out.Write(node);
-    out.Write(CleanRowText(date));
-    out.TabToColumn(28);
-    out.Write(CleanRowText(time));
-    out.TabToColumn(43);
-    out.Write(WholeNumberText(hours, 2));
-    out.TabToColumn(49);
-    out.Write(WholeNumberText(minutes, 4));
-    out.TabToColumn(57);
-    out.Write(WholeNumberText(seconds, 2));
-    out.TabToColumn(66);
-    out.Write(CostText(cost));
-    out.TabToColumn(76);
-    out.Write(std::string_view(&bar, 1));
-    out.EndLine();
+    RowLayout row(out.Column());
+    row.Text(std::string_view(&bar, 1));
+    row.Text(node);
+    row.LogText(date);
+    row.TabTo(28);
+    row.LogText(time);
+    row.TabTo(43);
+    row.Text(WholeNumberText(hours, 2));
+    row.TabTo(49);
+    row.Text(WholeNumberText(minutes, 4));
+    row.TabTo(57);
+    row.Text(WholeNumberText(seconds, 2));
+    row.TabTo(66);
+    row.Text(CostText(cost));
+    row.TabTo(76);
+    row.Text(std::string_view(&bar, 1));
+    row.EndLine();
+    out.Write(row.Row());
 }
 
 void CountCallerSpeed(ScannerState& state, std::string_view line) {

@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "text/failure.h"
 
 namespace zebu {
@@ -25,7 +29,21 @@ constexpr char kNulBlock[kLogBlockSize] = {};
 int64_t FindLineEnd(const LogReader& r, int64_t from_column) {
     const char* block = r.Block;
     const int64_t size = r.BlockSize;
-    for (int64_t i = from_column - 1; i + 1 < size;) {
+    int64_t i = from_column - 1;
+#ifdef __SSE2__
+    // Sixteen positions at a time while each has a byte after it inside the block.
+    const __m128i carriage_return = _mm_set1_epi8('\r');
+    for (; i + 17 <= size; i += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+        for (auto mask =
+                 static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, carriage_return)));
+             mask != 0; mask &= mask - 1) {
+            int64_t at = i + __builtin_ctz(mask);
+            if (block[at + 1] == '\n') return at + 1;
+        }
+    }
+#endif
+    while (i + 1 < size) {
         const void* cr = std::memchr(block + i, '\r', static_cast<size_t>(size - 1 - i));
         if (cr == nullptr) return 0;
         int64_t at = static_cast<const char*>(cr) - block;

@@ -37,7 +37,7 @@ inline constexpr int kDel = -83;
 
 // A source of key codes: the terminal, or a script in tests.
 class KeySource {
-public:
+  public:
     virtual ~KeySource() = default;
     // Blocks until a key is there and returns its code.
     virtual int ReadKey() = 0;

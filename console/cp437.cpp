@@ -7,6 +7,7 @@ namespace zebu {
 namespace {
 
 // Glyphs of bytes 0x00 to 0xFF; the first 32 are the PC's glyphs for control codes.
+// clang-format off
 constexpr std::array<std::string_view, 256> kGlyphs = {
     " ", "\xE2\x98\xBA", "\xE2\x98\xBB", "\xE2\x99\xA5", "\xE2\x99\xA6", "\xE2\x99\xA3", "\xE2\x99\xA0", "\xE2\x80\xA2",
     "\xE2\x97\x98", "\xE2\x97\x8B", "\xE2\x97\x99", "\xE2\x99\x82", "\xE2\x99\x80", "\xE2\x99\xAA", "\xE2\x99\xAB", "\xE2\x98\xBC",
@@ -41,10 +42,13 @@ constexpr std::array<std::string_view, 256> kGlyphs = {
     "\xE2\x89\xA1", "\xC2\xB1", "\xE2\x89\xA5", "\xE2\x89\xA4", "\xE2\x8C\xA0", "\xE2\x8C\xA1", "\xC3\xB7", "\xE2\x89\x88",
     "\xC2\xB0", "\xE2\x88\x99", "\xC2\xB7", "\xE2\x88\x9A", "\xE2\x81\xBF", "\xC2\xB2", "\xE2\x96\xA0", "\xC2\xA0",
 };
+// clang-format on
 
 }  // namespace
 
-std::string_view Cp437Glyph(uint8_t byte) { return kGlyphs[byte]; }
+std::string_view Cp437Glyph(uint8_t byte) {
+    return kGlyphs[byte];
+}
 
 std::string Cp437ToUtf8(std::string_view text) {
     std::string out;

@@ -11,7 +11,7 @@
 namespace zebu {
 
 class ProgressDisplay {
-public:
+  public:
     ProgressDisplay(Console& console, std::string log_name);
 
     // Called for every counted log line. The line is redrawn at a limited rate so that drawing
@@ -27,7 +27,7 @@ public:
 
     int SpinnerStep() const { return spinner_step_; }
 
-private:
+  private:
     static constexpr int kCallsBetweenClockChecks = 4096;
     void MaybeDraw(bool now);
     void DrawLineCount();

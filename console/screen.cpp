@@ -6,7 +6,9 @@ namespace zebu {
 
 namespace {
 
-int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
+int Clamp(int value, int low, int high) {
+    return std::max(low, std::min(value, high));
+}
 
 }  // namespace
 
@@ -44,7 +46,9 @@ void Screen::WriteNumber(std::string_view text) {
     Write(text);
 }
 
-void Screen::EndLine() { NextRow(); }
+void Screen::EndLine() {
+    NextRow();
+}
 
 void Screen::NextRow() {
     column_ = 1;
@@ -76,7 +80,9 @@ void Screen::Put(int row, int column, Cell cell) {
     cells_[row - 1][column - 1] = cell;
 }
 
-std::string Screen::RowText(int row) const { return Text(row, 1, kScreenColumns); }
+std::string Screen::RowText(int row) const {
+    return Text(row, 1, kScreenColumns);
+}
 
 std::string Screen::Text(int row, int column, int length) const {
     std::string text;

@@ -37,7 +37,7 @@ inline constexpr CursorShape kUnderlineCursor{6, 7};
 inline constexpr CursorShape kHalfBlockCursor{3, 7};
 
 class Screen {
-public:
+  public:
     Screen();
 
     // Clears the scrolling region in the current colours and puts the cursor at its top left.
@@ -93,7 +93,7 @@ public:
     // Counts every clear of the whole screen, so that a mirror knows to clear the terminal.
     int ClearCount() const { return clear_count_; }
 
-private:
+  private:
     void ScrollRegionUp();
     void NextRow();
 

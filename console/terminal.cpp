@@ -100,11 +100,17 @@ std::string AttributeSequence(uint8_t attribute) {
     return "\x1b[0;" + std::to_string(fg_code) + ";" + std::to_string(bg_code) + "m";
 }
 
-TerminalMirror::TerminalMirror(int fd) : fd_(fd) { InstallGuard(fd); }
+TerminalMirror::TerminalMirror(int fd) : fd_(fd) {
+    InstallGuard(fd);
+}
 
-TerminalMirror::~TerminalMirror() { RestoreTerminal(); }
+TerminalMirror::~TerminalMirror() {
+    RestoreTerminal();
+}
 
-void TerminalMirror::Emit(const std::string& bytes) { WriteQuietly(fd_, bytes.data(), bytes.size()); }
+void TerminalMirror::Emit(const std::string& bytes) {
+    WriteQuietly(fd_, bytes.data(), bytes.size());
+}
 
 void TerminalMirror::Present(const Screen& screen) {
     std::string out;
@@ -147,7 +153,9 @@ void TerminalMirror::Present(const Screen& screen) {
     Emit(out);
 }
 
-void TerminalMirror::Bell() { Emit("\a"); }
+void TerminalMirror::Bell() {
+    Emit("\a");
+}
 
 void TerminalMirror::EnterAlternateScreen() {
     if (guard.alternate) return;
@@ -163,7 +171,9 @@ void TerminalMirror::LeaveAlternateScreen() {
     valid_ = false;
 }
 
-bool TerminalMirror::InAlternateScreen() const { return guard.alternate != 0; }
+bool TerminalMirror::InAlternateScreen() const {
+    return guard.alternate != 0;
+}
 
 RawMode::RawMode(int fd) {
     termios saved{};
@@ -171,7 +181,7 @@ RawMode::RawMode(int fd) {
     termios raw = saved;
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
-    raw.c_lflag |= ISIG;               // Ctrl-C interrupts; the guard restores the terminal
+    raw.c_lflag |= ISIG;                // Ctrl-C interrupts; the guard restores the terminal
     raw.c_cc[VSUSP] = _POSIX_VDISABLE;  // Ctrl-Z is an ordinary key, not a stop
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
@@ -190,6 +200,8 @@ RawMode::~RawMode() {
     }
 }
 
-void RestoreTerminal() { RestoreFromAnyContext(); }
+void RestoreTerminal() {
+    RestoreFromAnyContext();
+}
 
 }  // namespace zebu

@@ -11,7 +11,7 @@
 namespace zebu {
 
 class TerminalMirror {
-public:
+  public:
     // Mirrors to the terminal on file descriptor `fd` and installs the terminal guard for it.
     explicit TerminalMirror(int fd);
     ~TerminalMirror();
@@ -28,7 +28,7 @@ public:
     // Forgets what was drawn, so that the next Present draws every cell.
     void Invalidate() { valid_ = false; }
 
-private:
+  private:
     void Emit(const std::string& bytes);
 
     int fd_;
@@ -46,13 +46,13 @@ std::string AttributeSequence(uint8_t attribute);
 // Raw keyboard mode for reading keys one at a time: no echo, no line editing, Enter as CR;
 // Ctrl-C still interrupts (and the guard restores the terminal). Restored when destroyed.
 class RawMode {
-public:
+  public:
     explicit RawMode(int fd);
     ~RawMode();
     RawMode(const RawMode&) = delete;
     RawMode& operator=(const RawMode&) = delete;
 
-private:
+  private:
     bool active_ = false;
 };
 

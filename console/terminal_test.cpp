@@ -13,7 +13,7 @@ namespace {
 
 // Captures what the mirror writes, through a memory file standing in for the terminal.
 class Capture {
-public:
+  public:
     Capture() : fd_(::memfd_create("terminal", 0)) {}
     ~Capture() { ::close(fd_); }
     int fd() const { return fd_; }
@@ -26,7 +26,7 @@ public:
         return bytes;
     }
 
-private:
+  private:
     int fd_;
 };
 

@@ -28,7 +28,8 @@ void ShowBanner(Console& console) {
     Screen& screen = console.screen;
     screen.Clear();
     screen.SetColors(15, 0);
-    for (const std::string& line : {kTitle, std::string(kNoticeLines[0]), std::string(kNoticeLines[1])}) {
+    for (const std::string& line :
+         {kTitle, std::string(kNoticeLines[0]), std::string(kNoticeLines[1])}) {
         screen.MoveCursor(screen.CursorRow(), CentredColumn(static_cast<int>(line.size())));
         screen.WriteLine(line);
     }
@@ -45,8 +46,10 @@ void ShowHelp(Console& console) {
     screen.WriteLine("ZEBU [<-switch>] [LOG=logfilename]");
     screen.EndLine();
     screen.WriteLine(indent + "All switches are optional as is the log filename and may be given");
-    screen.WriteLine(indent + "in any order.  If no Command Line parameters are given, ZEBU defaults");
-    screen.WriteLine(indent + "to creating ZEBURpt.Txt and uses the Front Door log (FD.LOG) in the    ");
+    screen.WriteLine(indent +
+                     "in any order.  If no Command Line parameters are given, ZEBU defaults");
+    screen.WriteLine(indent +
+                     "to creating ZEBURpt.Txt and uses the Front Door log (FD.LOG) in the    ");
     screen.WriteLine(indent + "default directory.");
     screen.SetColors(15, 0);
     screen.WriteLine("Switches:");

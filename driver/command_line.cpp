@@ -14,7 +14,8 @@ bool Contains(std::string_view text, std::string_view part) {
 // The text from the first occurrence of `from` up to the first blank after it.
 std::string_view WordFrom(std::string_view tail, size_t from) {
     size_t blank = tail.find(' ', from);
-    return tail.substr(from, blank == std::string_view::npos ? std::string_view::npos : blank - from);
+    return tail.substr(from,
+                       blank == std::string_view::npos ? std::string_view::npos : blank - from);
 }
 
 bool MatchPart(std::string_view pattern, std::string_view part) {
@@ -101,7 +102,8 @@ int ParseFragmentList(std::string_view tail, std::string_view name, FragmentList
     std::string_view text = WordFrom(tail, at);
     int position = static_cast<int>(name.size()) + 1;
     // Piece 0 stands between the switch and the first comma and is never used.
-    for (int piece = 0; piece <= kListEntries && position <= static_cast<int>(text.size()); ++piece) {
+    for (int piece = 0; piece <= kListEntries && position <= static_cast<int>(text.size());
+         ++piece) {
         std::string entry = NextListEntry(position, text, ",");
         if (piece > 0) list[static_cast<size_t>(piece - 1)] = std::move(entry);
     }
@@ -118,7 +120,8 @@ RunAction ReadSwitches(RunSettings& settings) {
     size_t log = tail.find("LOG=");
     if (log != std::string::npos) {
         // Cut from the tail as typed: Linux file names tell upper from lower case.
-        const std::string& typed = settings.TypedTail.size() == tail.size() ? settings.TypedTail : tail;
+        const std::string& typed =
+            settings.TypedTail.size() == tail.size() ? settings.TypedTail : tail;
         settings.LogName = std::string(WordFrom(typed, log + 4));
     }
     settings.ExclusionCount = ParseFragmentList(tail, "-EXN", settings.ExclusionList);
@@ -149,8 +152,9 @@ bool FileExists(const std::string& name) {
         std::string_view entry_name(entry->d_name);
         if (entry_name == "." || entry_name == "..") continue;
         if (MatchesDosPattern(pattern, entry_name) &&
-            IsPresentNonDirectory(slash == std::string::npos ? std::string(entry_name)
-                                                             : directory + std::string(entry_name))) {
+            IsPresentNonDirectory(slash == std::string::npos
+                                      ? std::string(entry_name)
+                                      : directory + std::string(entry_name))) {
             found = true;
             break;
         }

@@ -131,7 +131,7 @@ TEST(FileExists, MatchesFilesWithDosWildcards) {
     std::ofstream(dir / "FD.LOG") << "x";
     std::string d = dir.string() + "/";
     EXPECT_TRUE(FileExists(d + "FD.LOG"));
-    EXPECT_FALSE(FileExists(d + "fd.log"));  // Linux names tell the cases apart
+    EXPECT_FALSE(FileExists(d + "fd.log"));   // Linux names tell the cases apart
     EXPECT_FALSE(FileExists(d + "sub.dir"));  // directories do not count
     EXPECT_FALSE(FileExists(d + "sub.*"));
     EXPECT_TRUE(FileExists(d + "ZEBUTmp?.$$?"));  // "?" at the end of a part matches nothing
@@ -149,10 +149,14 @@ TEST(FileExists, DosPatternTable) {
         const char* name;
         bool match;
     } cases[] = {
-        {"ZEBUTMP?.$$?", "ZEBUTMPF.$$S", true}, {"ZEBUTMP?.$$?", "ZEBUTMP.$$$", true},
-        {"ZEBUTMP?.$$?", "ZEBUTMPFF.$$S", false}, {"*.*", "anything", true},
+        {"ZEBUTMP?.$$?", "ZEBUTMPF.$$S", true},
+        {"ZEBUTMP?.$$?", "ZEBUTMP.$$$", true},
+        {"ZEBUTMP?.$$?", "ZEBUTMPFF.$$S", false},
+        {"*.*", "anything", true},
         {"A*", "ABC.TXT", false},  // "*" in the name part does not reach the extension
-        {"A*.TXT", "ABC.TXT", true}, {"???", "AB", true}, {"?", "AB", false},
+        {"A*.TXT", "ABC.TXT", true},
+        {"???", "AB", true},
+        {"?", "AB", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MatchesDosPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;

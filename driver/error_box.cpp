@@ -129,7 +129,8 @@ void ShowFailure(Console& console, int number, const std::vector<BelowBoxLine>& 
     }
     if (console.plain_err == nullptr) return;
     std::fprintf(console.plain_err, "%s\n", ErrorText(number).c_str());
-    for (const BelowBoxLine& line : lines) std::fprintf(console.plain_err, "%s\n", line.text.c_str());
+    for (const BelowBoxLine& line : lines)
+        std::fprintf(console.plain_err, "%s\n", line.text.c_str());
     std::fflush(console.plain_err);
 }
 

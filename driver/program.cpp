@@ -74,7 +74,8 @@ int ListLastReport(ProgramState& state) {
 }
 
 void DeleteWorkFiles(const ScannerState& scan) {
-    for (const char* name : {kSessionWorkFile, kTransferWorkFile, kUndialableWorkFile, kCostWorkFile}) {
+    for (const char* name :
+         {kSessionWorkFile, kTransferWorkFile, kUndialableWorkFile, kCostWorkFile}) {
         ::unlink(name);
     }
     if (scan.SessionRecordsWritten) ::unlink(kSortedSessionFile);
@@ -84,7 +85,7 @@ void DeleteWorkFiles(const ScannerState& scan) {
 
 // The report parts after the sort stage, then the finish.
 int BuildReportAndFinish(ProgramState& state) {
-    ReportRun run{state.report,   state.settings, state.scan,     state.sort,
+    ReportRun run{state.report,    state.settings, state.scan,     state.sort,
                   *state.progress, state.console,  state.part_one, state.part_two};
     BuildReportParts(run);
     state.report.Close();
@@ -110,7 +111,8 @@ int RunAnalysis(ProgramState& state) {
     if (settings.ListReport && console.mirror != nullptr) console.mirror->EnterAlternateScreen();
     ShowBanner(console);
     console.Present();
-    if (!FileExists(settings.LogName)) MissingFile(console, "Unable to locate file " + settings.LogName);
+    if (!FileExists(settings.LogName))
+        MissingFile(console, "Unable to locate file " + settings.LogName);
     settings.PeriodStart = FindPeriodStart(settings.LogName, state.scan.CurrentLine);
 
     LogReader log;

@@ -10,7 +10,9 @@
 namespace zebu::testing {
 namespace {
 
-bool HasEscape(const std::string& text) { return text.find('\x1b') != std::string::npos; }
+bool HasEscape(const std::string& text) {
+    return text.find('\x1b') != std::string::npos;
+}
 
 TEST(ZebuPlain, HelpIsPlainTextWithStatusZero) {
     TempDir dir;
@@ -34,7 +36,8 @@ TEST(ZebuPlain, MissingLogAndMissingReportFailWithTheirLines) {
         std::string err;
     } cases[] = {
         {{}, "File not found\nUnable to locate file FD.LOG\n"},
-        {{"LOG=/no/such/Dir/Fd.Log", "-D"}, "File not found\nUnable to locate file /no/such/Dir/Fd.Log\n"},
+        {{"LOG=/no/such/Dir/Fd.Log", "-D"},
+         "File not found\nUnable to locate file /no/such/Dir/Fd.Log\n"},
         {{"-D", "LOG="}, "File not found\nUnable to locate file \n"},
         {{"-LL"}, "File not found\nUnable to locate file ZEBURPT.TXT\n"},
     };

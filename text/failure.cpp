@@ -6,7 +6,8 @@
 
 namespace zebu {
 
-Failure::Failure(int number) : std::runtime_error("failure " + std::to_string(number)), number_(number) {}
+Failure::Failure(int number)
+    : std::runtime_error("failure " + std::to_string(number)), number_(number) {}
 
 namespace {
 

@@ -9,7 +9,7 @@
 namespace zebu {
 
 class Failure : public std::runtime_error {
-public:
+  public:
     explicit Failure(int number);
     int Number() const { return number_; }
 
@@ -22,7 +22,7 @@ public:
     }
     bool IsAlreadyShown() const { return shown_; }
 
-private:
+  private:
     int number_;
     bool shown_ = false;
 };

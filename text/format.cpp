@@ -10,13 +10,16 @@ namespace {
 
 constexpr int kSignificantDigits = 7;
 
-std::string Digits(uint64_t magnitude) { return std::to_string(magnitude); }
+std::string Digits(uint64_t magnitude) {
+    return std::to_string(magnitude);
+}
 
 uint64_t Magnitude(int64_t value) {
     return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
 }
 
-// Adds one to the decimal digit string `digits`; returns true when it grew by a digit (999 -> 1000).
+// Adds one to the decimal digit string `digits`; returns true when it grew by a digit (999 ->
+// 1000).
 bool IncrementDigits(std::string& digits) {
     for (size_t i = digits.size(); i-- > 0;) {
         if (digits[i] != '9') {
@@ -89,7 +92,7 @@ float FiniteOrLargest(float value) {
 }
 
 struct Pattern {
-    std::string prefix;   // "$" in front of the field
+    std::string prefix;  // "$" in front of the field
     int integer_positions = 0;
     int decimals = 0;
     bool has_point = false;
@@ -179,7 +182,8 @@ std::string FormatWithTemplate(std::string_view pattern, float value) {
     if (std::numeric_limits<long double>::digits >= 64 && p.decimals <= 4 && magnitude < 1e14) {
         long double scale = 1;
         for (int i = 0; i < p.decimals; ++i) scale *= 10;
-        auto rounded = static_cast<uint64_t>(std::roundl(static_cast<long double>(magnitude) * scale));
+        auto rounded =
+            static_cast<uint64_t>(std::roundl(static_cast<long double>(magnitude) * scale));
         auto unit = static_cast<uint64_t>(scale);
         std::string integer_digits = rounded / unit == 0 ? "" : Digits(rounded / unit);
         std::string decimal_digits;
@@ -203,7 +207,8 @@ std::string FormatWithTemplate(std::string_view pattern, float value) {
         decimal_digits = all.substr(integer_digits.size());
     }
     integer_digits = StripLeadingZeros(integer_digits);
-    bool rounded_zero = integer_digits.empty() && decimal_digits.find_first_not_of('0') == std::string::npos;
+    bool rounded_zero =
+        integer_digits.empty() && decimal_digits.find_first_not_of('0') == std::string::npos;
     return LayOut(p, value < 0 && !rounded_zero, integer_digits, decimal_digits, value);
 }
 

@@ -13,8 +13,12 @@ TEST(FreeFormat, Integers) {
         int64_t value;
         const char* text;
     } cases[] = {
-        {0, " 0 "},           {7, " 7 "},         {-7, "-7 "},
-        {61440, " 61440 "},   {-32768, "-32768 "}, {100000, " 100000 "},
+        {0, " 0 "},
+        {7, " 7 "},
+        {-7, "-7 "},
+        {61440, " 61440 "},
+        {-32768, "-32768 "},
+        {100000, " 100000 "},
         {INT64_MIN, "-9223372036854775808 "},
     };
     for (const auto& c : cases) EXPECT_EQ(FreeFormat(c.value), c.text) << c.value;
@@ -86,11 +90,11 @@ TEST(FormatWithTemplate, SinglePrecisionRoundsTheStoredValue) {
         {"###.#", 1.5f, "  1.5"},
         {"###.#", 0.5f, "  0.5"},
         {"###.#", 2.0833f, "  2.1"},
-        {"###.#", 0.25f, "  0.3"},   // exact half goes away from zero
+        {"###.#", 0.25f, "  0.3"},  // exact half goes away from zero
         {"###.#", -0.5f, " -0.5"},
         {"###.#", 999.96f, "%1000.0"},
         {"###.#", 2.25f, "  2.3"},
-        {"###.#", 0.35f, "  0.3"},   // stored a little below 0.35
+        {"###.#", 0.35f, "  0.3"},  // stored a little below 0.35
         {"###.#", 0.0f, "  0.0"},
         {"####.#", 90.75f, "  90.8"},
         {"$####.##", 2.5f, "$   2.50"},

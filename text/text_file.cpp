@@ -135,7 +135,9 @@ void TextWriter::Close() {
 
 // ---- TextReader ----
 
-TextReader::~TextReader() { Close(); }
+TextReader::~TextReader() {
+    Close();
+}
 
 void TextReader::Open(const std::string& path) {
     Close();
@@ -187,7 +189,9 @@ int TextReader::Get() {
     return c;
 }
 
-bool TextReader::AtEndOfFile() { return Peek() < 0; }
+bool TextReader::AtEndOfFile() {
+    return Peek() < 0;
+}
 
 std::string TextReader::ReadTextLine() {
     if (AtEndOfFile()) throw Failure(failure::kInputPastEnd);

@@ -12,7 +12,7 @@ namespace zebu {
 
 // Output channel to a file, created fresh (an existing file of the same name is replaced).
 class TextWriter {
-public:
+  public:
     TextWriter() = default;
     explicit TextWriter(const std::string& path) { Create(path); }
     TextWriter(const TextWriter&) = delete;
@@ -41,7 +41,7 @@ public:
     void Flush();
     void Close();
 
-private:
+  private:
     void Append(std::string_view bytes);
 
     int fd_ = -1;
@@ -56,7 +56,7 @@ enum class NumberKind { Int16, Int32, Int64 };
 
 // Input channel from a text file. A Ctrl-Z (0x1A) ends the text wherever it stands.
 class TextReader {
-public:
+  public:
     TextReader() = default;
     explicit TextReader(const std::string& path) { Open(path); }
     TextReader(const TextReader&) = delete;
@@ -78,7 +78,7 @@ public:
     // One comma-separated numeric item read as a single-precision value.
     float ReadSingleItem();
 
-private:
+  private:
     int Peek();  // next byte, or -1 at the end of the text
     int Get();
     bool Fill();

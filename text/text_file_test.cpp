@@ -5,8 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "text/failure.h"
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 class TextFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("zebu_text_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
@@ -60,11 +60,11 @@ TEST_F(TextFileTest, WriterTracksColumnsAndTabs) {
         EXPECT_EQ(out.Column(), 4);
         out.Write("\x01\n");  // control bytes other than CR leave the column alone
         EXPECT_EQ(out.Column(), 4);
-        out.TabToColumn(4);   // already there: nothing
+        out.TabToColumn(4);  // already there: nothing
         out.TabToColumn(6);
         out.Write("x");
-        out.TabToColumn(3);   // past it: new line, then blanks
-        out.Write("y\xB3");   // a box character counts as one column
+        out.TabToColumn(3);  // past it: new line, then blanks
+        out.Write("y\xB3");  // a box character counts as one column
         EXPECT_EQ(out.Column(), 5);
         out.WriteBlanks(-3);
         out.WriteBlanks(2);

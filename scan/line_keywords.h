@@ -78,11 +78,18 @@ inline constexpr KeywordEntry kKeywords[] = {
     {kFrom, "From", 13},
 };
 
-// The set of keywords that `line` contains, each from its column. Uses vector instructions where
-// the processor has them.
-uint32_t FindKeywords(std::string_view line);
+// The ways of searching, all with the same answer: byte by byte, or 16, 32 or 64 positions at a
+// time with vector instructions.
+enum class KeywordSearch { Portable, Ssse3, Avx2, Avx512 };
 
-// The same answer without vector instructions.
-uint32_t FindKeywordsPortable(std::string_view line);
+// Whether this processor can use `search`.
+bool KeywordSearchAvailable(KeywordSearch search);
+
+// The set of keywords that `line` contains, each from its column, found with `search` (which
+// must be available).
+uint32_t FindKeywordsWith(KeywordSearch search, std::string_view line);
+
+// The same with the fastest search this processor has.
+uint32_t FindKeywords(std::string_view line);
 
 }  // namespace zebu

@@ -19,6 +19,15 @@ uint32_t SearchEachKeyword(std::string_view line) {
     return found;
 }
 
+std::vector<KeywordSearch> AvailableSearches() {
+    std::vector<KeywordSearch> searches;
+    for (KeywordSearch search : {KeywordSearch::Portable, KeywordSearch::Ssse3, KeywordSearch::Avx2,
+                                 KeywordSearch::Avx512}) {
+        if (KeywordSearchAvailable(search)) searches.push_back(search);
+    }
+    return searches;
+}
+
 TEST(LineKeywordsTest, ColumnsOfTheKeywords) {
     struct Case {
         std::string line;
@@ -42,8 +51,29 @@ TEST(LineKeywordsTest, ColumnsOfTheKeywords) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FindKeywords(c.line), c.keywords) << c.line;
-        EXPECT_EQ(FindKeywordsPortable(c.line), c.keywords) << c.line;
+        for (KeywordSearch search : AvailableSearches()) {
+            EXPECT_EQ(FindKeywordsWith(search, c.line), c.keywords)
+                << c.line << " search " << static_cast<int>(search);
+        }
         EXPECT_EQ(SearchEachKeyword(c.line), c.keywords) << c.line;
+    }
+}
+
+// Every keyword at every position around the chunk edges of the vector searches (16, 32, 64),
+// ending the line or followed by a byte or two.
+TEST(LineKeywordsTest, KeywordsAtEveryPosition) {
+    const std::vector<KeywordSearch> searches = AvailableSearches();
+    for (const KeywordEntry& k : kKeywords) {
+        for (size_t offset = 0; offset < 140; ++offset) {
+            for (const char* tail : {"", "x", "-x"}) {
+                std::string line = std::string(offset, '.') + std::string(k.text) + tail;
+                uint32_t expected = SearchEachKeyword(line);
+                for (KeywordSearch search : searches) {
+                    ASSERT_EQ(FindKeywordsWith(search, line), expected)
+                        << "line '" << line << "' search " << static_cast<int>(search);
+                }
+            }
+        }
     }
 }
 
@@ -64,13 +94,16 @@ TEST(LineKeywordsTest, AgreesWithOneSearchPerKeyword) {
     std::uniform_int_distribution<size_t> pick_part(0, parts.size() - 1);
     std::uniform_int_distribution<int> pick_count(0, 8);
     std::uniform_int_distribution<size_t> pick_prefix(0, 16);
+    const std::vector<KeywordSearch> searches = AvailableSearches();
     int with_keywords = 0;
     for (int i = 0; i < 20000; ++i) {
         std::string line(pick_prefix(random), '.');
         for (int n = pick_count(random); n > 0; --n) line += parts[pick_part(random)];
         uint32_t expected = SearchEachKeyword(line);
-        ASSERT_EQ(FindKeywords(line), expected) << "line '" << line << "'";
-        ASSERT_EQ(FindKeywordsPortable(line), expected) << "line '" << line << "'";
+        for (KeywordSearch search : searches) {
+            ASSERT_EQ(FindKeywordsWith(search, line), expected)
+                << "line '" << line << "' search " << static_cast<int>(search);
+        }
         if (expected != 0) ++with_keywords;
     }
     EXPECT_GT(with_keywords, 5000);  // the lines did exercise the keywords

@@ -1,7 +1,7 @@
 // Fuzz target for the log reader and the scanner: any bytes are a log. The first byte chooses
 // the run's settings (-EXN, -SUP, the pre-pass's last line); the rest is scanned as the log.
-// Checks, beyond the sanitizers: the reader delivers no line with a CR LF in it, the vector and
-// portable keyword searches agree on every line, and every work record reads back.
+// Checks, beyond the sanitizers: the reader delivers no line with a CR LF in it, all keyword
+// searches the processor has agree on every line, and every work record reads back.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -46,7 +46,13 @@ void CheckReader(std::string_view log) {
     while (!reader.Exhausted()) {
         std::string_view line = ReadLogLine(reader);
         if (line.find("\r\n") != std::string_view::npos) abort();
-        if (FindKeywords(line) != FindKeywordsPortable(line)) abort();
+        uint32_t keywords = FindKeywordsWith(KeywordSearch::Portable, line);
+        for (KeywordSearch search :
+             {KeywordSearch::Ssse3, KeywordSearch::Avx2, KeywordSearch::Avx512}) {
+            if (KeywordSearchAvailable(search) && FindKeywordsWith(search, line) != keywords) {
+                abort();
+            }
+        }
         // Every line but the first takes at least one byte of the log (its line end, or a byte
         // dropped after a CR at a block's end), apart from the one empty line that a CR LF cut at
         // the very end adds.

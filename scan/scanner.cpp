@@ -49,9 +49,12 @@ class Scan {
         CountLine();
     }
 
+    // The keywords are searched in the reader's own copy of the line, before the line is copied:
+    // wide loads from bytes that were only just stored would wait for those stores.
     void ReadNext() {
-        s_.CurrentLine.assign(ReadLogLine(reader_));
-        keywords_ = FindKeywords(s_.CurrentLine);
+        std::string_view line = ReadLogLine(reader_);
+        keywords_ = FindKeywords(line);
+        s_.CurrentLine.assign(line);
     }
 
     // Read on: the remaining tests run on the next line; at the end of the log the scan ends.

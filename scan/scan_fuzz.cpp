@@ -26,17 +26,31 @@ namespace {
 
 using namespace zebu;
 
-// One directory for the work files of the whole fuzzing process, in memory where there is one.
-const std::string& WorkDirectory() {
-    static const std::string directory = [] {
+// One directory for the work files of the whole fuzzing process, in memory where there is one;
+// removed when the process ends normally.
+class WorkDirectoryHolder {
+  public:
+    WorkDirectoryHolder() {
         std::string base = std::filesystem::exists("/dev/shm")
                                ? "/dev/shm"
                                : std::filesystem::temp_directory_path().string();
         std::string pattern = base + "/zebu-fuzz-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) abort();
-        return pattern;
-    }();
-    return directory;
+        path_ = pattern;
+    }
+    ~WorkDirectoryHolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+const std::string& WorkDirectory() {
+    static const WorkDirectoryHolder directory;
+    return directory.Path();
 }
 
 void CheckReader(std::string_view log) {

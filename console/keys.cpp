@@ -13,7 +13,6 @@ namespace zebu {
 
 namespace {
 
-constexpr char kEscByte = '\x1B';
 constexpr size_t kLongestSequence = 32;  // a longer "sequence" is line noise
 
 std::optional<DecodedKey> Key(int code, size_t length) {

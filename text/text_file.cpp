@@ -87,14 +87,17 @@ void TextWriter::Append(std::string_view bytes) {
 
 void TextWriter::Write(std::string_view text) {
     Append(text);
+    // A local column: the compiler cannot keep a member in a register while it reads bytes.
+    int column = column_;
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x20) {
-            ++column_;
+            ++column;
         } else if (c == kCr) {
-            column_ = 1;
+            column = 1;
         }
     }
+    column_ = column;
 }
 
 void TextWriter::EndLine() {

@@ -92,9 +92,11 @@ std::string DataFileRecord(const std::string& node, const SessionTally& group,
     for (int64_t value : {group.CallsOut, group.Connects, group.CallsIn, group.MessageBytesOut,
                           group.MessageBytesIn, group.TransferSecondsOut, group.TransferSecondsIn,
                           figures.Bytes, figures.Seconds, figures.Cps}) {
-        record += "," + FreeFormat(value);
+        record += ',';
+        record += FreeFormat(value);
     }
-    return record + "," + FreeFormat(figures.Minutes);
+    record += ',';
+    return record + FreeFormat(figures.Minutes);
 }
 
 void AddToPartOneTotals(PartOneTotals& totals, const SessionTally& group, int64_t seconds) {

@@ -20,6 +20,16 @@ constexpr char kLf = '\n';
 constexpr char kCtrlZ = '\x1A';
 constexpr size_t kBufferSize = 64 * 1024;
 
+// Bytes that end an unquoted text item or need a decision of their own there.
+bool IsSpecialInTextItem(char c) {
+    return c == ',' || c == kCr || c == kLf || c == '\0' || c == kCtrlZ;
+}
+
+// Bytes that end a numeric item's text or need a decision of their own there.
+bool IsSpecialInNumber(char c) {
+    return c == ' ' || c == ',' || c == kCr || c == '\0' || c == kCtrlZ;
+}
+
 void WriteAll(int fd, const char* data, size_t size, const std::string& path) {
     while (size > 0) {
         ssize_t written = ::write(fd, data, size);
@@ -172,7 +182,7 @@ bool TextReader::Fill() {
     }
 }
 
-int TextReader::Peek() {
+int TextReader::PeekAtBufferEnd() {
     if (ended_) return -1;
     if (pos_ == end_ && !Fill()) {
         ended_ = true;
@@ -184,12 +194,6 @@ int TextReader::Peek() {
         return -1;
     }
     return static_cast<unsigned char>(c);
-}
-
-int TextReader::Get() {
-    int c = Peek();
-    if (c >= 0) ++pos_;
-    return c;
 }
 
 bool TextReader::AtEndOfFile() {
@@ -240,8 +244,16 @@ std::string TextReader::ReadTextItem() {
         return item;
     }
     bool after_lf = false;
-    for (int c = Peek(); c >= 0 && c != ','; c = Peek()) {
-        if (c == kCr && !after_lf) break;
+    for (;;) {
+        // Ordinary bytes go over in one piece; the loop below decides on the others.
+        size_t start = pos_;
+        while (pos_ < end_ && !IsSpecialInTextItem(buffer_[pos_])) ++pos_;
+        if (pos_ > start) {
+            item.append(buffer_.data() + start, pos_ - start);
+            after_lf = false;
+        }
+        int c = Peek();
+        if (c < 0 || c == ',' || (c == kCr && !after_lf)) break;
         Get();
         bool was_after_lf = after_lf;
         after_lf = c == kLf;
@@ -256,7 +268,12 @@ std::string TextReader::ReadNumberText() {
     SkipBlanks();
     if (AtEndOfFile()) throw Failure(failure::kInputPastEnd);
     std::string text;
-    for (int c = Peek(); c >= 0 && c != ' ' && c != ',' && c != kCr; c = Peek()) {
+    for (;;) {
+        size_t start = pos_;
+        while (pos_ < end_ && !IsSpecialInNumber(buffer_[pos_])) ++pos_;
+        text.append(buffer_.data() + start, pos_ - start);
+        int c = Peek();
+        if (c < 0 || c == ' ' || c == ',' || c == kCr) break;
         Get();
         if (c != 0) text.push_back(static_cast<char>(c));
     }

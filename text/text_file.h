@@ -79,8 +79,19 @@ class TextReader {
     float ReadSingleItem();
 
   private:
-    int Peek();  // next byte, or -1 at the end of the text
-    int Get();
+    // The next byte, or -1 at the end of the text. The common case, a byte in the buffer that is
+    // not a Ctrl-Z, stays inline: items and lines are read byte by byte.
+    int Peek() {
+        if (pos_ < end_ && buffer_[pos_] != '\x1A')
+            return static_cast<unsigned char>(buffer_[pos_]);
+        return PeekAtBufferEnd();
+    }
+    int Get() {
+        int c = Peek();
+        if (c >= 0) ++pos_;
+        return c;
+    }
+    int PeekAtBufferEnd();
     bool Fill();
     std::string ReadNumberText();
     void SkipBlanks();

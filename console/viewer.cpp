@@ -8,6 +8,7 @@
 #include <climits>
 #include <memory>
 
+#include "console/cp437.h"
 #include "console/terminal.h"
 #include "text/failure.h"
 
@@ -52,6 +53,30 @@ void CopyReport(const std::string& path, std::FILE* out) {
     }
     ThrowIfReadFailed(report.get(), path);
     if (std::fflush(out) != 0 && errno != EPIPE) ThrowSystemFailure(errno, "");
+}
+
+// The report on a terminal that has no keyboard to page with: every line as its glyphs, so that
+// no byte of the report reaches the terminal as a control code.
+void ShowReportAsGlyphs(const std::string& path, std::FILE* out) {
+    FilePtr report = OpenReport(path);
+    std::string line;
+    auto flush_line = [&] {
+        std::string shown = Cp437ToUtf8(line) + "\n";
+        std::fwrite(shown.data(), 1, shown.size(), out);
+        line.clear();
+    };
+    for (int c = std::getc(report.get()); c != EOF; c = std::getc(report.get())) {
+        if (c != kCr) {
+            line.push_back(static_cast<char>(c));
+            continue;
+        }
+        int next = std::getc(report.get());
+        if (next != '\n' && next != EOF) std::ungetc(next, report.get());
+        flush_line();
+    }
+    if (!line.empty()) flush_line();
+    ThrowIfReadFailed(report.get(), path);
+    std::fflush(out);
 }
 
 // The bytes of one report line from `start`, up to its CR or the end of the file, but no more
@@ -226,14 +251,20 @@ void ListReport(Console& console, const std::string& report_path,
 
 int ReportViewer(Console& console, const std::string& report_path,
                  const std::vector<Cell>& saved_screen) {
-    if (console.OnTerminal()) {
+    if (console.OnTerminal() && console.keys != nullptr) {
         ListReport(console, report_path, saved_screen);
         return 0;
     }
     if (CountLines(report_path, kCountLinesBufferSize) <= 0) {
         throw Failure(failure::kSubscriptOutOfRange);
     }
-    CopyReport(report_path, console.plain_out);
+    // Without a keyboard to page with, the report goes to standard output as a pager's would:
+    // unchanged into a pipe or a file, as glyphs onto a terminal.
+    if (console.OnTerminal()) {
+        ShowReportAsGlyphs(report_path, console.plain_out);
+    } else {
+        CopyReport(report_path, console.plain_out);
+    }
     return 0;
 }
 

@@ -323,5 +323,27 @@ TEST(ReportViewer, OnATerminalDrawsGlyphsOnTheAlternateScreen) {
     EXPECT_NE(out.rfind("\x1b[?25h", leave), std::string::npos) << "cursor visible before leaving";
 }
 
+// A terminal with no keyboard (standard input redirected): the report is written out as a pager
+// would, but as glyphs, never as the report's raw bytes.
+TEST(ReportViewer, OnATerminalWithoutKeyboardWritesGlyphs) {
+    ScratchDir dir;
+    std::string path = dir.Write("ZEBURpt.Txt", std::string("a \x1b]0;owned\x07 \xb3\r\nb\r\n"));
+    int fd = ::memfd_create("terminal", 0);
+    ASSERT_GE(fd, 0);
+    TerminalMirror mirror(fd);
+    Console console;
+    console.mirror = &mirror;
+    console.plain_out = std::tmpfile();
+    ASSERT_NE(console.plain_out, nullptr);
+    EXPECT_EQ(ReportViewer(console, path, {}), 0);
+    std::rewind(console.plain_out);
+    std::string shown(256, '\0');
+    shown.resize(std::fread(shown.data(), 1, shown.size(), console.plain_out));
+    std::fclose(console.plain_out);
+    ::close(fd);
+    RestoreTerminal();
+    EXPECT_EQ(shown, "a \xe2\x86\x90]0;owned\xe2\x80\xa2 \xe2\x94\x82\nb\n");
+}
+
 }  // namespace
 }  // namespace zebu

@@ -108,7 +108,9 @@ int RunAnalysis(ProgramState& state) {
     ResetFileTally(state.scan);
     // A run that ends in the viewer draws on the alternate screen, so that leaving the viewer
     // shows the terminal as it was before the program started.
-    if (settings.ListReport && console.mirror != nullptr) console.mirror->EnterAlternateScreen();
+    if (settings.ListReport && console.mirror != nullptr && console.keys != nullptr) {
+        console.mirror->EnterAlternateScreen();
+    }
     ShowBanner(console);
     console.Present();
     if (!FileExists(settings.LogName))

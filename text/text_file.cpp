@@ -20,6 +20,11 @@ constexpr char kLf = '\n';
 constexpr char kCtrlZ = '\x1A';
 constexpr size_t kBufferSize = 64 * 1024;
 
+// Bytes that end a line or need a decision of their own in it.
+bool IsSpecialInLine(char c) {
+    return c == kCr || c == kLf || c == '\0' || c == kCtrlZ;
+}
+
 // Bytes that end an unquoted text item or need a decision of their own there.
 bool IsSpecialInTextItem(char c) {
     return c == ',' || c == kCr || c == kLf || c == '\0' || c == kCtrlZ;
@@ -204,7 +209,15 @@ std::string TextReader::ReadTextLine() {
     if (AtEndOfFile()) throw Failure(failure::kInputPastEnd);
     std::string line;
     bool after_lone_lf = false;
-    for (int c = Get(); c >= 0; c = Get()) {
+    for (;;) {
+        size_t start = pos_;
+        while (pos_ < end_ && !IsSpecialInLine(buffer_[pos_])) ++pos_;
+        if (pos_ > start) {
+            line.append(buffer_.data() + start, pos_ - start);
+            after_lone_lf = false;
+        }
+        int c = Get();
+        if (c < 0) break;
         if (c == kCr && !after_lone_lf) {
             if (Peek() == kLf) Get();
             break;

@@ -97,18 +97,7 @@ void Prepare(ReportHarness& h, const Situation& s, BoxStyle style) {
     h.WriteWorkFiles(s.sessions, s.transfers, s.undialable, costs);
 }
 
-// Sets PATH for the lifetime of the object.
-class PathSetting {
-  public:
-    explicit PathSetting(const std::string& value) {
-        if (const char* old = std::getenv("PATH")) old_ = old;
-        ::setenv("PATH", value.c_str(), 1);
-    }
-    ~PathSetting() { ::setenv("PATH", old_.c_str(), 1); }
-
-  private:
-    std::string old_;
-};
+using report_test::PathSetting;
 
 TEST(GoldenReports, EverySituationInBothStyles) {
     for (const Situation& s : Situations()) {

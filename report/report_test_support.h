@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -111,5 +112,18 @@ inline int FailureNumberOf(const std::function<void()>& action) {
     }
     return 0;
 }
+
+// Sets PATH for the lifetime of the object.
+class PathSetting {
+  public:
+    explicit PathSetting(const std::string& value) {
+        if (const char* old = std::getenv("PATH")) old_ = old;
+        ::setenv("PATH", value.c_str(), 1);
+    }
+    ~PathSetting() { ::setenv("PATH", old_.c_str(), 1); }
+
+  private:
+    std::string old_;
+};
 
 }  // namespace zebu::report_test

@@ -13,18 +13,7 @@ using report_test::ReadBytes;
 using report_test::ScratchDirectory;
 using report_test::WriteBytes;
 
-// Sets PATH for the lifetime of the object.
-class PathSetting {
-  public:
-    explicit PathSetting(const std::string& value) {
-        if (const char* old = std::getenv("PATH")) old_ = old;
-        ::setenv("PATH", value.c_str(), 1);
-    }
-    ~PathSetting() { ::setenv("PATH", old_.c_str(), 1); }
-
-  private:
-    std::string old_;
-};
+using report_test::PathSetting;
 
 void WriteScript(const std::string& path, const std::string& body, mode_t mode = 0755) {
     WriteBytes(path, "#!/bin/sh\n" + body + "\n");

@@ -1,8 +1,6 @@
 #include "scan/cost_lines.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <string>
 
 #include "scan/log_fields.h"
@@ -21,42 +19,6 @@ std::string CostRowDate(ScannerState& state) {
 }
 
 }  // namespace
-
-// An integer through the template "##" or "####" (`width` digit positions): the digits, and the
-// sign, right-aligned when they fit, as the template writes them; otherwise the template's own
-// overflow text.
-std::string WholeNumberText(int64_t value, size_t width) {
-    char digits[24];
-    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    auto length = static_cast<size_t>(end - digits);
-    if (length > width) return FormatWithTemplate(std::string(width, '#'), value);
-    std::string field(width - length, ' ');
-    field.append(digits, length);
-    return field;
-}
-
-// "$####.##" of a cost. Costs read from the log are hundredths divided by 100; for those the text
-// is built from the hundredths directly, which gives the template's text (rounding the stored
-// value to two places gives back the hundredths) without its general exact-decimal rounding.
-std::string CostText(float cost) {
-    constexpr int64_t kLargestFastCents = 99999;  // -999.99 to 999.99
-    double scaled = static_cast<double>(cost) * 100.0;
-    if (!(scaled > -kLargestFastCents - 1 && scaled < kLargestFastCents + 1)) {
-        return FormatWithTemplate("$####.##", cost);
-    }
-    auto cents = static_cast<int64_t>(std::llround(scaled));
-    if (static_cast<float>(cents) / 100.0f != cost) return FormatWithTemplate("$####.##", cost);
-    int64_t magnitude = cents < 0 ? -cents : cents;
-    std::string text = cents < 0 ? "-" : "";
-    text += std::to_string(magnitude / 100);
-    text += '.';
-    text += static_cast<char>('0' + magnitude % 100 / 10);
-    text += static_cast<char>('0' + magnitude % 10);
-    std::string field = "$";
-    field.append(text.size() < 7 ? 7 - text.size() : 0, ' ');
-    field.append(text);
-    return field;
-}
 
 bool HandleCostLine(ScannerState& state, const RunSettings& settings, WorkFiles& files,
                     std::string_view line) {
@@ -93,67 +55,37 @@ bool HandleCostLine(ScannerState& state, const RunSettings& settings, WorkFiles&
 
 namespace {
 
-// A report line laid out in memory under the output channel's column rules (a byte from 0x20 up
-// advances the column, CR sets it back to 1, other control bytes leave it; a tab to an earlier
-// column ends the line first), then written at once.
-class RowLayout {
-  public:
-    explicit RowLayout(int column) : column_(column) { text_.reserve(96); }
-    void Text(std::string_view text) {
-        for (char c : text) Byte(c);
+// A text from the log in a cost row: the bytes that would end the line or the file become blanks.
+std::string CleanLogText(std::string_view text) {
+    std::string clean(text);
+    for (char& c : clean) {
+        if (c == '\0' || c == '\n' || c == '\r' || c == '\x1A') c = ' ';
     }
-    // A text from the log: the bytes that would end the line or the file become blanks.
-    void LogText(std::string_view text) {
-        for (char c : text) Byte(c == '\0' || c == '\n' || c == '\r' || c == '\x1A' ? ' ' : c);
-    }
-    void TabTo(int column) {
-        if (column < 1) column = 1;
-        if (column_ > column) EndLine();
-        text_.append(static_cast<size_t>(column - column_), ' ');
-        column_ = column;
-    }
-    void EndLine() {
-        text_ += "\r\n";
-        column_ = 1;
-    }
-    const std::string& Row() const { return text_; }
-
-  private:
-    void Byte(char c) {
-        text_ += c;
-        if (static_cast<unsigned char>(c) >= 0x20) {
-            ++column_;
-        } else if (c == '\r') {
-            column_ = 1;
-        }
-    }
-    std::string text_;
-    int column_;
-};
+    return clean;
+}
 
 }  // namespace
 
 void WriteCostRow(TextWriter& out, char bar, std::string_view node, std::string_view date,
                   std::string_view time, int64_t hours, int64_t minutes, int64_t seconds,
                   float cost) {
-    RowLayout row(out.Column());
-    row.Text(std::string_view(&bar, 1));
-    row.Text(node);
-    row.LogText(date);
-    row.TabTo(28);
-    row.LogText(time);
-    row.TabTo(43);
-    row.Text(WholeNumberText(hours, 2));
-    row.TabTo(49);
-    row.Text(WholeNumberText(minutes, 4));
-    row.TabTo(57);
-    row.Text(WholeNumberText(seconds, 2));
-    row.TabTo(66);
-    row.Text(CostText(cost));
-    row.TabTo(76);
-    row.Text(std::string_view(&bar, 1));
-    row.EndLine();
-    out.Write(row.Row());
+    const std::string_view bar_text(&bar, 1);
+    out.Write(bar_text);
+    out.Write(node);
+    out.Write(CleanLogText(date));
+    out.TabToColumn(28);
+    out.Write(CleanLogText(time));
+    out.TabToColumn(43);
+    out.Write(FormatWithTemplate("##", hours));
+    out.TabToColumn(49);
+    out.Write(FormatWithTemplate("####", minutes));
+    out.TabToColumn(57);
+    out.Write(FormatWithTemplate("##", seconds));
+    out.TabToColumn(66);
+    out.Write(FormatWithTemplate("$####.##", cost));
+    out.TabToColumn(76);
+    out.Write(bar_text);
+    out.EndLine();
 }
 
 void CountCallerSpeed(ScannerState& state, std::string_view line) {

@@ -28,11 +28,6 @@ void WriteCostRow(TextWriter& out, char bar, std::string_view node, std::string_
                   std::string_view time, int64_t hours, int64_t minutes, int64_t seconds,
                   float cost);
 
-// The cost written through the template "$####.##", and a whole number through "##" (width 2) or
-// "####" (width 4).
-std::string CostText(float cost);
-std::string WholeNumberText(int64_t value, size_t width);
-
 // An "Incoming call at" line after a CONNECT: the speed from column 30 is counted.
 void CountCallerSpeed(ScannerState& state, std::string_view line);
 

@@ -145,31 +145,6 @@ TEST(CostLinesTest, RowLayout) {
     EXPECT_EQ(pushed[1].substr(0, 35), std::string(27, ' ') + "14:10:05");
 }
 
-// Every cost a log line can give (hundredths up to 30000, and far below zero) is written as the
-// template writes it.
-TEST(CostLinesTest, CostTextIsTheTemplatesText) {
-    for (int64_t cents = -150000; cents <= 150000; ++cents) {
-        float cost = static_cast<float>(cents) / 100.0f;
-        ASSERT_EQ(CostText(cost), FormatWithTemplate("$####.##", cost)) << cents;
-    }
-    for (float cost : {0.0f, -0.0f, 0.001f, 0.005f, 0.015f, 2.675f, 1e10f, -1e12f, 123456.78f,
-                       1.0f / 3.0f, 1e-30f, std::numeric_limits<float>::max()}) {
-        EXPECT_EQ(CostText(cost), FormatWithTemplate("$####.##", cost)) << cost;
-    }
-}
-
-TEST(CostLinesTest, WholeNumbersAreTheTemplatesText) {
-    for (int64_t value = -200000; value <= 200000; value += value > -2000 && value < 2000 ? 1 : 7) {
-        ASSERT_EQ(WholeNumberText(value, 2), FormatWithTemplate("##", value)) << value;
-        ASSERT_EQ(WholeNumberText(value, 4), FormatWithTemplate("####", value)) << value;
-    }
-    for (int64_t value : {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(),
-                          int64_t{123456789}, int64_t{-100000000}}) {
-        EXPECT_EQ(WholeNumberText(value, 2), FormatWithTemplate("##", value)) << value;
-        EXPECT_EQ(WholeNumberText(value, 4), FormatWithTemplate("####", value)) << value;
-    }
-}
-
 TEST(CostLinesTest, CostFigures) {
     struct Case {
         const char* name;

@@ -69,14 +69,28 @@ DecimalDigits SignificantDigits(float value) {
 std::string FloatBody(const DecimalDigits& d) {
     int n = static_cast<int>(d.digits.size());
     int e = d.exponent;
+    std::string text;
     if (e >= -7 && e <= 7 && n + e <= 7) {
         int k = n + e;
-        if (k <= 0) return "." + std::string(-k, '0') + d.digits;
-        if (k < n) return d.digits.substr(0, k) + "." + d.digits.substr(k);
-        return d.digits + std::string(k - n, '0');
+        if (k <= 0) {
+            text += '.';
+            text.append(static_cast<size_t>(-k), '0');
+            text += d.digits;
+        } else if (k < n) {
+            text.append(d.digits, 0, static_cast<size_t>(k));
+            text += '.';
+            text.append(d.digits, static_cast<size_t>(k));
+        } else {
+            text += d.digits;
+            text.append(static_cast<size_t>(k - n), '0');
+        }
+        return text;
     }
-    std::string text(1, d.digits[0]);
-    if (n > 1) text += "." + d.digits.substr(1);
+    text += d.digits[0];
+    if (n > 1) {
+        text += '.';
+        text.append(d.digits, 1);
+    }
     int shown = e + n - 1;
     char exponent[16];
     std::snprintf(exponent, sizeof exponent, "E%c%02d", shown < 0 ? '-' : '+', std::abs(shown));
@@ -92,7 +106,7 @@ float FiniteOrLargest(float value) {
 }
 
 struct Pattern {
-    std::string prefix;  // "$" in front of the field
+    bool dollar = false;  // "$" in front of the field
     int integer_positions = 0;
     int decimals = 0;
     bool has_point = false;
@@ -103,7 +117,7 @@ Pattern ParsePattern(std::string_view pattern) {
     Pattern p;
     size_t i = 0;
     if (pattern.size() > 1 && pattern[0] == '$' && pattern[1] != '$') {
-        p.prefix = "$";
+        p.dollar = true;
         i = 1;
     }
     for (; i < pattern.size(); ++i) {
@@ -120,33 +134,46 @@ Pattern ParsePattern(std::string_view pattern) {
     return p;
 }
 
-std::string WithSeparators(const std::string& digits) {
-    std::string out;
-    int count = 0;
-    for (size_t i = digits.size(); i-- > 0;) {
-        if (count > 0 && count % 3 == 0) out.insert(out.begin(), ',');
-        out.insert(out.begin(), digits[i]);
-        ++count;
+// Appends the digits with a comma between every group of three, counted from the right.
+void AppendWithSeparators(std::string& out, std::string_view digits) {
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
     }
-    return out;
 }
 
 // The field for a value already split into integer digits ("" for 0) and decimal digits.
-std::string LayOut(const Pattern& p, bool negative, const std::string& integer_digits,
-                   const std::string& decimal_digits, double value_for_exponent) {
-    std::string integer_text = negative ? "-" : "";
-    integer_text += p.separators ? WithSeparators(integer_digits) : integer_digits;
-    if (integer_digits.empty() && static_cast<int>(integer_text.size()) < p.integer_positions) {
-        integer_text += "0";
+std::string LayOut(const Pattern& p, bool negative, std::string_view integer_digits,
+                   std::string_view decimal_digits, double value_for_exponent) {
+    std::string integer_text;
+    if (negative) integer_text += '-';
+    if (p.separators) {
+        AppendWithSeparators(integer_text, integer_digits);
+    } else {
+        integer_text += integer_digits;
     }
-    std::string fraction = p.has_point ? "." + decimal_digits : "";
+    if (integer_digits.empty() && static_cast<int>(integer_text.size()) < p.integer_positions) {
+        integer_text += '0';
+    }
+    std::string field;
+    field.reserve(static_cast<size_t>(p.integer_positions + p.decimals) + 8);
+    if (p.dollar) field += '$';
     int width = static_cast<int>(integer_text.size());
     if (width <= p.integer_positions) {
-        return p.prefix + std::string(p.integer_positions - width, ' ') + integer_text + fraction;
+        field.append(static_cast<size_t>(p.integer_positions - width), ' ');
+    } else if (width - p.integer_positions <= 4) {
+        field += '%';
+    } else {
+        float shown = FiniteOrLargest(static_cast<float>(value_for_exponent));
+        field += shown < 0 ? "%-" : "%";
+        return field + FloatBody(SignificantDigits(shown));
     }
-    if (width - p.integer_positions <= 4) return p.prefix + "%" + integer_text + fraction;
-    float shown = FiniteOrLargest(static_cast<float>(value_for_exponent));
-    return p.prefix + "%" + (shown < 0 ? "-" : "") + FloatBody(SignificantDigits(shown));
+    field += integer_text;
+    if (p.has_point) {
+        field += '.';
+        field += decimal_digits;
+    }
+    return field;
 }
 
 std::string StripLeadingZeros(const std::string& digits) {
@@ -157,14 +184,20 @@ std::string StripLeadingZeros(const std::string& digits) {
 }  // namespace
 
 std::string FreeFormat(int64_t value) {
-    return (value < 0 ? "-" : " ") + Digits(Magnitude(value)) + " ";
+    std::string text(1, value < 0 ? '-' : ' ');
+    text += Digits(Magnitude(value));
+    text += ' ';
+    return text;
 }
 
 std::string FreeFormat(float value) {
     value = FiniteOrLargest(value);
     DecimalDigits d = SignificantDigits(value);
     bool negative = value < 0 && d.digits != "0";
-    return (negative ? "-" : " ") + FloatBody(d) + " ";
+    std::string text(1, negative ? '-' : ' ');
+    text += FloatBody(d);
+    text += ' ';
+    return text;
 }
 
 std::string FormatWithTemplate(std::string_view pattern, int64_t value) {

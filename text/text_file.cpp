@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -127,7 +128,12 @@ void TextWriter::TabToColumn(int column) {
 }
 
 void TextWriter::WriteBlanks(int count) {
-    if (count > 0) Write(std::string(static_cast<size_t>(count), ' '));
+    static constexpr std::string_view kBlanks = "                                                ";
+    for (; count > 0; count -= static_cast<int>(kBlanks.size())) {
+        size_t n = std::min(static_cast<size_t>(count), kBlanks.size());
+        Append(kBlanks.substr(0, n));
+        column_ += static_cast<int>(n);
+    }
 }
 
 void TextWriter::Flush() {

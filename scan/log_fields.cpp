@@ -111,10 +111,6 @@ uint64_t RoundedMagnitude(const Significand& s, bool& saturated) {
     return whole;
 }
 
-}  // namespace
-
-namespace {
-
 // The common case, a whole number of at most 18 digits: gives false when the text needs the
 // general reading (a point, an exponent, more digits).
 bool SimpleWholeNumber(std::string_view text, int64_t& value) {

@@ -78,4 +78,21 @@ int UnicodeToCp437(char32_t code_point) {
     return -1;
 }
 
+std::string Utf8ToCp437(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        auto lead = static_cast<unsigned char>(utf8[i]);
+        int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (int k = 1; k < length && i + k < utf8.size(); ++k) {
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        int byte = code < 0x80 ? static_cast<int>(code) : UnicodeToCp437(code);
+        out.push_back(static_cast<char>(byte < 0 ? '?' : byte));
+        i += static_cast<size_t>(length);
+    }
+    return out;
+}
+
 }  // namespace zebu

@@ -85,6 +85,7 @@ TEST(Cp437, GlyphsRoundTripThroughUnicode) {
     EXPECT_EQ(UnicodeToCp437(U'░'), 0xB0);
     EXPECT_EQ(UnicodeToCp437(U'A'), 'A');
     EXPECT_EQ(UnicodeToCp437(U'€'), -1);
+    EXPECT_EQ(Utf8ToCp437("╔═╗ a€"), "\xC9\xCD\xBB a?");
 }
 
 }  // namespace

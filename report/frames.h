@@ -26,7 +26,4 @@ inline constexpr int kTotalsSeparator = 9;
 // writes nothing.
 void WriteFrame(int frame, TextWriter& file, BoxStyle style);
 
-// A text written with UTF-8 box-drawing glyphs as code page 437 bytes (ASCII stays as it is).
-std::string ToCodePage437(std::string_view utf8);
-
 }  // namespace zebu

@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 
+#include "console/cp437.h"
 #include "report/frames.h"
 #include "text/format.h"
 
@@ -64,7 +65,7 @@ std::vector<std::string> SummaryLines(const ScannerState& scan, const PartOneTot
                                       const PartTwoTotals& part_two, BoxStyle style, char bar) {
     const bool high = style == BoxStyle::HighAscii;
     const std::string bar_text(1, bar);
-    RightColumn right{high ? ToCodePage437(kBoxRuleHigh) : kBoxRulePlain, bar_text};
+    RightColumn right{high ? Utf8ToCp437(kBoxRuleHigh) : kBoxRulePlain, bar_text};
 
     int64_t message_bytes = SaturatingAdd(part_one.BytesIn, part_one.BytesOut);
     int64_t file_bytes = SaturatingAdd(part_two.BytesIn, part_two.BytesOut);
@@ -118,7 +119,7 @@ std::vector<std::string> SummaryLines(const ScannerState& scan, const PartOneTot
     lines.push_back(left_blank + right.rule);
     lines.push_back(left_blank + bar_text + " Unsuccessful Connect Attempts=      " +
                     FormatWithTemplate("#####", attempts) + bar_text);
-    lines.push_back(high ? ToCodePage437(kClosingHigh) : kClosingPlain);
+    lines.push_back(high ? Utf8ToCp437(kClosingHigh) : kClosingPlain);
     return lines;
 }
 

@@ -12,6 +12,8 @@
 #include "console/entry_field.h"
 #include "driver/banner.h"
 #include "text/failure.h"
+#include "text/file_io.h"
+#include "text/format.h"
 
 // The name field lives in an ELF note of its own. The linker puts note sections right after the
 // file's headers, ahead of all code and data, so the field is the first "P^" in the file as long
@@ -51,27 +53,6 @@ constexpr int kNameColumn = 18;
 constexpr int kOkRow = 12;
 constexpr int kMessageRow = 14;
 
-// A file descriptor closed when it goes out of scope.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now, reporting the error that a late write may show only here.
-    void Close(const std::string& path) {
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) ThrowSystemFailure(errno, path);
-    }
-
-  private:
-    int fd_;
-};
-
 // The new program file until it has replaced the old one: removed if anything goes wrong.
 class TemporaryFile {
   public:
@@ -89,35 +70,6 @@ class TemporaryFile {
     bool kept_ = false;
 };
 
-ssize_t ReadAt(int fd, char* buffer, size_t size, int64_t offset, const std::string& path) {
-    size_t total = 0;
-    while (total < size) {
-        ssize_t got = ::pread(fd, buffer + total, size - total,
-                              static_cast<off_t>(offset) + static_cast<off_t>(total));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) ThrowSystemFailure(errno, path);
-        if (got == 0) break;
-        total += static_cast<size_t>(got);
-    }
-    return static_cast<ssize_t>(total);
-}
-
-void WriteAll(int fd, const char* data, size_t size, const std::string& path) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) ThrowSystemFailure(errno, path);
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-}
-
-std::string DirectoryOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string BaseNameOf(const std::string& path) {
     auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -130,21 +82,21 @@ void CopyWithPatch(int from, const std::string& from_path, int to, const std::st
     std::vector<char> block(64 * 1024);
     int64_t offset = 0;
     for (;;) {
-        ssize_t got = ReadAt(from, block.data(), block.size(), offset, from_path);
+        size_t got = ReadAt(from, block.data(), block.size(), offset, from_path);
         if (got == 0) break;
-        int64_t block_end = offset + got;
+        int64_t block_end = offset + static_cast<int64_t>(got);
         int64_t patch_end = patch_offset + static_cast<int64_t>(patch.size());
         for (int64_t at = std::max(offset, patch_offset); at < std::min(block_end, patch_end);
              ++at) {
             block[static_cast<size_t>(at - offset)] = patch[static_cast<size_t>(at - patch_offset)];
         }
-        WriteAll(to, block.data(), static_cast<size_t>(got), to_path);
+        WriteAll(to, std::string_view(block.data(), got), to_path);
         offset = block_end;
     }
     int64_t patch_end = patch_offset + static_cast<int64_t>(patch.size());
     if (patch_end > offset) {
         size_t first = static_cast<size_t>(offset - patch_offset);
-        WriteAll(to, patch.data() + first, patch.size() - first, to_path);
+        WriteAll(to, patch.substr(first), to_path);
     }
 }
 
@@ -153,13 +105,6 @@ void SyncDirectory(const std::string& directory) {
     if (fd < 0) return;  // the rename is done; this only hastens it to the disk
     ::fsync(fd);
     ::close(fd);
-}
-
-std::string TrimBlanks(std::string_view text) {
-    size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
 }
 
 void WriteAt(Screen& screen, int row, int column, std::string_view text) {
@@ -209,24 +154,24 @@ int64_t FindLeadIn(int fd, const std::string& path, size_t block_size) {
     std::vector<char> block(block_size);
     int64_t start = 0;
     for (;;) {
-        ssize_t got = ReadAt(fd, block.data(), block.size(), start, path);
-        for (ssize_t i = 0; i + 1 < got; ++i) {
+        size_t got = ReadAt(fd, block.data(), block.size(), start, path);
+        for (size_t i = 0; i + 1 < got; ++i) {
             if (block[static_cast<size_t>(i)] == kLeadInFirst &&
                 block[static_cast<size_t>(i) + 1] == kLeadInSecond) {
-                return start + i;
+                return start + static_cast<int64_t>(i);
             }
         }
-        if (static_cast<size_t>(got) < block.size()) return -1;  // the end of the file
-        start += got - 2;
+        if (got < block.size()) return -1;  // the end of the file
+        start += static_cast<int64_t>(got) - 2;
     }
 }
 
 PatchResult PatchSystemName(const std::string& path, std::string_view name_with_end_mark) {
     FileDescriptor old_file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (old_file.get() < 0) ThrowSystemFailure(errno, path);
+    if (old_file.Get() < 0) ThrowSystemFailure(errno, path);
     struct stat old_status {};
-    if (::fstat(old_file.get(), &old_status) != 0) ThrowSystemFailure(errno, path);
-    int64_t lead_in = FindLeadIn(old_file.get(), path);
+    if (::fstat(old_file.Get(), &old_status) != 0) ThrowSystemFailure(errno, path);
+    int64_t lead_in = FindLeadIn(old_file.Get(), path);
     if (lead_in < 0) return PatchResult::kNoLeadIn;
 
     std::string pattern = DirectoryOf(path) + "/." + BaseNameOf(path) + ".XXXXXX";
@@ -237,15 +182,15 @@ PatchResult PatchSystemName(const std::string& path, std::string_view name_with_
     FileDescriptor new_file(fd);
     TemporaryFile temporary(name.data());
 
-    CopyWithPatch(old_file.get(), path, new_file.get(), temporary.path(), lead_in + 2,
+    CopyWithPatch(old_file.Get(), path, new_file.Get(), temporary.path(), lead_in + 2,
                   name_with_end_mark);
     // The owner first: changing it may clear the set-id bits that the mode then puts back.
-    if (::fchown(new_file.get(), old_status.st_uid, old_status.st_gid) != 0) {
+    if (::fchown(new_file.Get(), old_status.st_uid, old_status.st_gid) != 0) {
         // Only the owner's own files can be given away; a user's copy stays the user's.
     }
-    if (::fchmod(new_file.get(), old_status.st_mode & 07777) != 0)
+    if (::fchmod(new_file.Get(), old_status.st_mode & 07777) != 0)
         ThrowSystemFailure(errno, temporary.path());
-    if (::fsync(new_file.get()) != 0) ThrowSystemFailure(errno, temporary.path());
+    if (::fsync(new_file.Get()) != 0) ThrowSystemFailure(errno, temporary.path());
     new_file.Close(temporary.path());
     if (::rename(temporary.path().c_str(), path.c_str()) != 0) ThrowSystemFailure(errno, path);
     temporary.Keep();
@@ -275,7 +220,7 @@ int ConfigureSystemName(Console& console, const std::string& executable) {
         if (answer[0] == 'Y') break;
     }
 
-    std::string stored = TrimBlanks(name) + kEndMark;
+    std::string stored = std::string(TrimRight(TrimLeft(name))) + kEndMark;
     if (PatchSystemName(executable, stored) == PatchResult::kNoLeadIn) {
         return Finish(console, "Failed to update " + executable);
     }

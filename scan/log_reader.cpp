@@ -13,6 +13,7 @@
 #endif
 
 #include "text/failure.h"
+#include "text/file_io.h"
 
 namespace zebu {
 
@@ -63,18 +64,7 @@ int64_t ReadSource(LogReader& r, int64_t offset, int64_t want) {
         if (got > 0) std::memcpy(into, r.MemorySource.data() + offset, static_cast<size_t>(got));
         return got;
     }
-    // The chunks follow each other, so the file's own position is always `offset`.
-    int64_t got = 0;
-    while (got < want) {
-        ssize_t n = ::read(r.Fd, into + got, static_cast<size_t>(want - got));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ThrowSystemFailure(errno, r.Path);
-        }
-        if (n == 0) break;
-        got += n;
-    }
-    return got;
+    return static_cast<int64_t>(ReadAt(r.Fd, into, static_cast<size_t>(want), offset, r.Path));
 }
 
 // Points Block at `count` bytes of the log from 0-based `offset`; gives how many are there.

@@ -12,31 +12,13 @@
 #include <vector>
 
 #include "text/failure.h"
+#include "text/file_io.h"
 
 namespace zebu {
 
 namespace {
 
 constexpr size_t kIoBufferSize = 64 * 1024;
-
-// A file descriptor that is closed when it goes out of scope.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int Get() const { return fd_; }
-    int Release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
 
 // Reads whole lines (without their LF) from a descriptor through a fixed buffer.
 class LineInput {
@@ -65,16 +47,9 @@ class LineInput {
 
   private:
     bool Fill() {
-        for (;;) {
-            ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                ThrowSystemFailure(errno, path_);
-            }
-            pos_ = 0;
-            end_ = static_cast<size_t>(got);
-            return got > 0;
-        }
+        pos_ = 0;
+        end_ = ReadSome(fd_, buffer_.data(), buffer_.size(), path_);
+        return end_ > 0;
     }
 
     int fd_;
@@ -94,8 +69,8 @@ class LineOutput {
     void Put(std::string_view line) {
         if (buffer_.size() + line.size() + 1 > kIoBufferSize) Flush();
         if (line.size() + 1 > kIoBufferSize) {
-            WriteAll(line);
-            WriteAll("\n");
+            WriteAll(fd_, line, path_);
+            WriteAll(fd_, "\n", path_);
             return;
         }
         buffer_.append(line);
@@ -103,43 +78,26 @@ class LineOutput {
     }
 
     void Flush() {
-        WriteAll(buffer_);
+        WriteAll(fd_, buffer_, path_);
         buffer_.clear();
     }
 
   private:
-    void WriteAll(std::string_view bytes) {
-        while (!bytes.empty()) {
-            ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                ThrowSystemFailure(errno, path_);
-            }
-            bytes.remove_prefix(static_cast<size_t>(written));
-        }
-    }
-
     int fd_;
     std::string path_;
     std::string buffer_;
 };
 
-std::string DirectoryOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // An unnamed temporary file: created next to the output and unlinked at once.
-Descriptor CreateRunFile(const std::string& directory) {
+FileDescriptor CreateRunFile(const std::string& directory) {
     std::string name = directory + "/ZEBUsort.XXXXXX";
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) ThrowSystemFailure(errno, name);
     ::unlink(name.c_str());
-    return Descriptor(fd);
+    return FileDescriptor(fd);
 }
 
-void Rewind(const Descriptor& run, const std::string& directory) {
+void Rewind(const FileDescriptor& run, const std::string& directory) {
     if (::lseek(run.Get(), 0, SEEK_SET) < 0) ThrowSystemFailure(errno, directory);
 }
 
@@ -182,7 +140,7 @@ class RunBuffer {
 };
 
 // Merges the runs into `out`: repeatedly writes the smallest current line of all runs.
-void MergeRuns(std::vector<Descriptor>& runs, LineOutput& out, const std::string& directory) {
+void MergeRuns(std::vector<FileDescriptor>& runs, LineOutput& out, const std::string& directory) {
     struct Source {
         LineInput input;
         std::string line;
@@ -190,7 +148,7 @@ void MergeRuns(std::vector<Descriptor>& runs, LineOutput& out, const std::string
     };
     std::vector<Source> sources;
     sources.reserve(runs.size());
-    for (Descriptor& run : runs) {
+    for (FileDescriptor& run : runs) {
         Rewind(run, directory);
         sources.push_back({LineInput(run.Get(), directory), {}, false});
         sources.back().live = sources.back().input.Next(sources.back().line);
@@ -213,13 +171,13 @@ void SortFileLines(const std::string& input, const std::string& output, const So
     size_t fan_in = std::max<size_t>(limits.MergeFanIn, 2);
     std::string directory = DirectoryOf(output);
 
-    Descriptor in(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor in(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.Get() < 0) ThrowSystemFailure(errno, input);
     LineInput lines(in.Get(), input);
 
     // Cut the input into sorted runs; a single run goes straight to the output.
     RunBuffer buffer(limits.RunBytes);
-    std::vector<Descriptor> runs;
+    std::vector<FileDescriptor> runs;
     std::string line;
     while (lines.Next(line)) {
         if (!buffer.Empty() &&
@@ -231,7 +189,7 @@ void SortFileLines(const std::string& input, const std::string& output, const So
         buffer.Add(line);
     }
 
-    Descriptor out(::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    FileDescriptor out(::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (out.Get() < 0) ThrowSystemFailure(errno, output);
     LineOutput sorted(out.Get(), output);
     if (runs.empty()) {
@@ -244,10 +202,10 @@ void SortFileLines(const std::string& input, const std::string& output, const So
         }
         // Merge at most `fan_in` runs at a time, so the merge buffers stay bounded too.
         while (runs.size() > fan_in) {
-            std::vector<Descriptor> group;
+            std::vector<FileDescriptor> group;
             for (size_t i = 0; i < fan_in; ++i) group.push_back(std::move(runs[i]));
             runs.erase(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(fan_in));
-            Descriptor merged = CreateRunFile(directory);
+            FileDescriptor merged = CreateRunFile(directory);
             LineOutput merged_out(merged.Get(), directory);
             MergeRuns(group, merged_out, directory);
             runs.push_back(std::move(merged));
@@ -255,7 +213,7 @@ void SortFileLines(const std::string& input, const std::string& output, const So
         MergeRuns(runs, sorted, directory);
     }
     // close() is the last place where a delayed write error can show.
-    if (::close(out.Release()) != 0 && errno != EINTR) ThrowSystemFailure(errno, output);
+    out.Close(output);
 }
 
 }  // namespace zebu

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "text/file_io.h"
+
 namespace zebu {
 
 Failure::Failure(int number)
@@ -13,11 +15,8 @@ namespace {
 
 // True when the directory part of `path` exists (a bare file name lives in the current one).
 bool ParentDirectoryExists(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return true;
-    std::string parent = slash == 0 ? "/" : path.substr(0, slash);
     struct stat info {};
-    return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::stat(DirectoryOf(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // A failure with no row in the message table shows "Unknown error".

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "text/failure.h"
+#include "text/file_io.h"
 
 namespace zebu {
 
@@ -34,18 +35,6 @@ bool IsSpecialInTextItem(char c) {
 // Bytes that end a numeric item's text or need a decision of their own there.
 bool IsSpecialInNumber(char c) {
     return c == ' ' || c == ',' || c == kCr || c == '\0' || c == kCtrlZ;
-}
-
-void WriteAll(int fd, const char* data, size_t size, const std::string& path) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            ThrowSystemFailure(errno, path);
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
 }
 
 }  // namespace
@@ -95,7 +84,7 @@ void TextWriter::Append(std::string_view bytes) {
     if (fd_ < 0) throw Failure(52);  // "Bad file name or number": not open
     if (buffer_.size() + bytes.size() > kBufferSize) Flush();
     if (bytes.size() >= kBufferSize) {
-        WriteAll(fd_, bytes.data(), bytes.size(), path_);
+        WriteAll(fd_, bytes, path_);
     } else {
         buffer_.append(bytes);
     }
@@ -140,7 +129,7 @@ void TextWriter::Flush() {
     if (fd_ < 0 || buffer_.empty()) return;
     std::string pending;
     pending.swap(buffer_);
-    WriteAll(fd_, pending.data(), pending.size(), path_);
+    WriteAll(fd_, pending, path_);
 }
 
 void TextWriter::Close() {
@@ -181,16 +170,9 @@ void TextReader::Close() {
 
 bool TextReader::Fill() {
     if (fd_ < 0) throw Failure(52);
-    for (;;) {
-        ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            ThrowSystemFailure(errno, path_);
-        }
-        pos_ = 0;
-        end_ = static_cast<size_t>(got);
-        return got > 0;
-    }
+    pos_ = 0;
+    end_ = ReadSome(fd_, buffer_.data(), buffer_.size(), path_);
+    return end_ > 0;
 }
 
 int TextReader::PeekAtBufferEnd() {

@@ -13,17 +13,8 @@ set -euo pipefail
 
 build_dir=$(cd "${1:?usage: full_run_bench.sh BUILD_DIR [MEGABYTES]}" && pwd)
 megabytes=${2:-220}
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
-keywords="$source_dir/bench/keywords.txt"
-zebu=$(find "$build_dir" -type f -name zebu -perm -u+x | head -1)
-make_log=$(find "$build_dir" -type f -name make_log -perm -u+x | head -1)
-[ -x "$zebu" ] || { echo "no zebu in $build_dir" >&2; exit 1; }
-[ -x "$make_log" ] || { echo "no make_log in $build_dir (configure with -DZEBU_BENCH=ON)" >&2; exit 1; }
-
-bench_dir=${BENCH_DIR:-/tmp/zebu-bench}
-mkdir -p "$bench_dir"
-log="$bench_dir/bench-${megabytes}mb.log"
-[ -s "$log" ] || "$make_log" "$log" "$megabytes"
+source "$(dirname "$0")/common.sh"
+zebu=$(find_built zebu)
 
 # zebu's own peak memory: a preloaded library reports getrusage(RUSAGE_SELF) when the program
 # ends, so the sort child's memory is not counted (RUSAGE_CHILDREN would include it).

@@ -16,17 +16,8 @@ set -euo pipefail
 build_dir=$(cd "${1:?usage: run_bench.sh BUILD_DIR [MEGABYTES]}" && pwd)
 megabytes=${2:-220}
 rounds=${ROUNDS:-3}
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
-keywords="$source_dir/bench/keywords.txt"
-scan_only=$(find "$build_dir" -type f -name scan_only -perm -u+x | head -1)
-make_log=$(find "$build_dir" -type f -name make_log -perm -u+x | head -1)
-[ -x "$scan_only" ] || { echo "no scan_only in $build_dir (configure with -DZEBU_BENCH=ON)" >&2; exit 1; }
-[ -x "$make_log" ] || { echo "no make_log in $build_dir (configure with -DZEBU_BENCH=ON)" >&2; exit 1; }
-
-bench_dir=${BENCH_DIR:-/tmp/zebu-bench}
-mkdir -p "$bench_dir"
-log="$bench_dir/bench-${megabytes}mb.log"
-[ -s "$log" ] || "$make_log" "$log" "$megabytes"
+source "$(dirname "$0")/common.sh"
+scan_only=$(find_built scan_only)
 work="$bench_dir/scan-work"
 rm -rf "$work" && mkdir -p "$work"
 cat "$log" > /dev/null  # the same warm page cache for every contender

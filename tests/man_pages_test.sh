@@ -4,20 +4,8 @@
 # Usage: man_pages_test.sh PAGE...
 set -u
 
-for tool in groff mandoc man; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "skipped: $tool is not installed (packages groff-base, mandoc, man-db)"
-        exit 77
-    fi
-done
-
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/check_helpers.sh"
+require groff mandoc man  # packages groff-base, mandoc, man-db
 
 for page in "$@"; do
     name=$(basename "$page")

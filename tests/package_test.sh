@@ -6,20 +6,8 @@
 set -u
 build=$1 version=$2
 
-for tool in cpack dpkg-deb dpkg man; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "skipped: $tool is not installed"
-        exit 77
-    fi
-done
-
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/check_helpers.sh"
+require cpack dpkg-deb dpkg man
 expect_field() {  # expect_field NAME VALUE
     local value
     value=$(dpkg-deb -f "$deb" "$1")

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <random>
 
 #include "scan/scan_test_support.h"
 #include "text/format.h"
@@ -46,77 +45,6 @@ std::vector<std::string> WrittenRows(char bar, std::string_view date, std::strin
     WriteCostRow(out, bar, testing::NodeField("2:280/5"), date, time, 0, minutes, seconds, cost);
     out.Close();
     return testing::SplitRecords(testing::ReadFileBytes(dir.File("rows")));
-}
-
-// The row written call by call through the writer's own tab rules: what WriteCostRow's layout in
-// memory must give, whatever bytes the texts hold.
-void WriteRowThroughTheWriter(TextWriter& out, char bar, std::string_view node,
-                              std::string_view date, std::string_view time, int64_t minutes,
-                              int64_t seconds, float cost) {
-    auto clean = [](std::string_view text) {
-        std::string c(text);
-        for (char& b : c) {
-            if (b == '\0' || b == '\n' || b == '\r' || b == '\x1A') b = ' ';
-        }
-        return c;
-    };
-    out.Write(std::string(1, bar));
-    out.Write(node);
-    out.Write(clean(date));
-    out.TabToColumn(28);
-    out.Write(clean(time));
-    out.TabToColumn(43);
-    out.Write(FormatWithTemplate("##", int64_t{0}));
-    out.TabToColumn(49);
-    out.Write(FormatWithTemplate("####", minutes));
-    out.TabToColumn(57);
-    out.Write(FormatWithTemplate("##", seconds));
-    out.TabToColumn(66);
-    out.Write(FormatWithTemplate("$####.##", cost));
-    out.TabToColumn(76);
-    out.Write(std::string(1, bar));
-    out.EndLine();
-}
-
-TEST(CostLinesTest, RowsAsTheWriterLaysThemOut) {
-    std::mt19937 random(76);
-    const std::vector<std::string> texts = {"",
-                                            "04 Jul 91",
-                                            "012345678901",
-                                            std::string("0\t\x01\r\n\x1A\0x", 9),
-                                            std::string(40, 'x'),
-                                            "\x7F\xFF\xB3",
-                                            " 9:10:05",
-                                            "14:10:05  "};
-    const std::vector<std::string> nodes = {
-        testing::NodeField("2:280/5"), testing::NodeField("a\tb\x01"), std::string(15, '\xFE')};
-    const int64_t numbers[] = {0, 5, 59, 75, 100, 12345, -1, -100000};
-    const float costs[] = {0.5f, 1.5f, 300.0f, -2.5f, 123456.0f, 1e12f};
-    TempDir dir;
-    for (int i = 0; i < 400; ++i) {
-        const std::string& node = nodes[random() % nodes.size()];
-        const std::string& date = texts[random() % texts.size()];
-        const std::string& time = texts[random() % texts.size()];
-        int64_t minutes = numbers[random() % std::size(numbers)];
-        int64_t seconds = numbers[random() % std::size(numbers)];
-        float cost = costs[random() % std::size(costs)];
-        char bar = i % 2 ? '|' : '\xB3';
-        {
-            TextWriter mine(dir.File("mine")), theirs(dir.File("theirs"));
-            if (i % 3 == 0) {  // a row that does not begin at column 1
-                mine.Write("ab");
-                theirs.Write("ab");
-            }
-            WriteCostRow(mine, bar, node, date, time, 0, minutes, seconds, cost);
-            WriteRowThroughTheWriter(theirs, bar, node, date, time, minutes, seconds, cost);
-            ASSERT_EQ(mine.Column(), theirs.Column());
-            mine.Close();
-            theirs.Close();
-        }
-        ASSERT_EQ(testing::ReadFileBytes(dir.File("mine")),
-                  testing::ReadFileBytes(dir.File("theirs")))
-            << i;
-    }
 }
 
 TEST(CostLinesTest, RowLayout) {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/run_settings.h"
+#include "settings/run_settings.h"
 
 namespace zebu {
 

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "console/terminal.h"
-#include "driver/error_box.h"
+#include "console/error_box.h"
 #include "text/failure.h"
 
 namespace zebu {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/entry_field.h"
-#include "driver/banner.h"
+#include "console/banner.h"
 #include "text/failure.h"
 #include "text/file_io.h"
 #include "text/format.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run_settings.h"
+#include "settings/run_settings.h"
 #include "text/text_file.h"
 
 namespace zebu {

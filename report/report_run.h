@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "console/progress.h"
-#include "driver/run_settings.h"
+#include "settings/run_settings.h"
 #include "scan/scanner_state.h"
 #include "sort/sort_stage.h"
 #include "text/text_file.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/banner.h"
+#include "console/banner.h"
 #include "report/frames.h"
 
 namespace zebu {

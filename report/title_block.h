@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "driver/run_settings.h"
+#include "settings/run_settings.h"
 #include "scan/scanner_state.h"
 #include "text/text_file.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run_settings.h"
+#include "settings/run_settings.h"
 #include "scan/scanner_state.h"
 #include "scan/work_files.h"
 #include "text/text_file.h"

@@ -14,7 +14,7 @@
 
 #include "console/console.h"
 #include "console/progress.h"
-#include "driver/run_settings.h"
+#include "settings/run_settings.h"
 #include "scan/log_reader.h"
 #include "scan/scanner.h"
 #include "scan/scanner_state.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "console/progress.h"
-#include "driver/run_settings.h"
+#include "settings/run_settings.h"
 #include "scan/log_reader.h"
 #include "scan/scanner_state.h"
 #include "scan/work_files.h"

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "driver/error_box.h"
+#include "console/error_box.h"
 #include "scan/work_files.h"
 #include "sort/builtin_sort.h"
 #include "sort/system_sort.h"

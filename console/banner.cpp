@@ -1,4 +1,4 @@
-#include "driver/banner.h"
+#include "console/banner.h"
 
 #include <string>
 

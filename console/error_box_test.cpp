@@ -1,4 +1,4 @@
-#include "driver/error_box.h"
+#include "console/error_box.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "driver/error_box.h"
+#include "console/error_box.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "driver/banner.h"
+#include "console/banner.h"
 #include "text/format.h"
 
 namespace zebu {

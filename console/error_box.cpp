@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "console/banner.h"
+#include "console/terminal.h"
 #include "text/format.h"
 
 namespace zebu {
@@ -114,7 +115,11 @@ void ShowErrorBox(Console& console, std::string_view message) {
     screen.SetColors(7, 0);
 }
 
-void ShowFailure(Console& console, int number, const std::vector<BelowBoxLine>& lines) {
+void ShowFailure(Console& console, int number, const std::vector<BelowBoxLine>& lines,
+                 const std::string& path) {
+    if (console.mirror != nullptr && console.mirror->InAlternateScreen()) {
+        console.mirror->LeaveAlternateScreen();
+    }
     console.Beep();
     ShowErrorBox(console, ErrorText(number));
     Screen& screen = console.screen;
@@ -128,7 +133,9 @@ void ShowFailure(Console& console, int number, const std::vector<BelowBoxLine>& 
         return;
     }
     if (console.plain_err == nullptr) return;
-    std::fprintf(console.plain_err, "%s\n", ErrorText(number).c_str());
+    std::string message = ErrorText(number);
+    if (!path.empty()) message += ": " + path;
+    std::fprintf(console.plain_err, "%s\n", message.c_str());
     for (const BelowBoxLine& line : lines)
         std::fprintf(console.plain_err, "%s\n", line.text.c_str());
     std::fflush(console.plain_err);

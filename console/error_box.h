@@ -28,8 +28,11 @@ struct BelowBoxLine {
 };
 
 // Beeps once, shows the box for `number` and the lines below it; without a terminal the message
-// and the lines go to standard error as plain lines. The colours are left as the last line set
-// them (7 on 0 when there are none).
-void ShowFailure(Console& console, int number, const std::vector<BelowBoxLine>& lines = {});
+// (followed by ": " and `path` when the failure names a file) and the lines go to standard error
+// as plain lines. A box is always drawn on the terminal's own screen, never on the alternate
+// screen that the viewer uses, so it is still there when the program has ended. The colours are
+// left as the last line set them (7 on 0 when there are none).
+void ShowFailure(Console& console, int number, const std::vector<BelowBoxLine>& lines = {},
+                 const std::string& path = {});
 
 }  // namespace zebu

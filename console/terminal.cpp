@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "text/exit_cleanup.h"
 
 namespace zebu {
 
@@ -56,20 +57,12 @@ void RestoreFromAnyContext() {
     }
 }
 
-void OnSignal(int signal_number) {
-    RestoreFromAnyContext();
-    ::signal(signal_number, SIG_DFL);
-    ::raise(signal_number);
-}
-
 void InstallGuard(int fd) {
     if (fd >= 0) guard.fd = fd;
     if (guard.installed) return;
     guard.installed = true;
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(s, &action, nullptr);
+    // The terminating signals put the terminal back first, then the run's files are cleaned up.
+    InstallTerminatingSignalHandlers(RestoreFromAnyContext);
     std::atexit([] { RestoreFromAnyContext(); });
 }
 

@@ -2,41 +2,41 @@
 
 #include <new>
 
-#include "console/terminal.h"
 #include "console/error_box.h"
+#include "console/terminal.h"
+#include "text/exit_cleanup.h"
 #include "text/failure.h"
 
 namespace zebu {
 
-int FailureNumberOf(std::exception_ptr failure, bool& already_shown) {
-    already_shown = false;
+FailureFacts FactsOf(std::exception_ptr failure) {
+    FailureFacts facts;
     try {
         std::rethrow_exception(failure);
     } catch (const Failure& f) {
-        already_shown = f.IsAlreadyShown();
-        return f.Number();
+        facts.number = f.Number();
+        facts.path = f.Path();
+        facts.already_shown = f.IsAlreadyShown();
+        facts.sorted_copy_missing = f.IsSortedCopyMissing();
     } catch (const std::bad_alloc&) {
-        return failure::kOutOfMemory;
+        facts.number = failure::kOutOfMemory;
     } catch (...) {
-        return 51;  // "Internal error"
+        facts.number = 51;  // "Internal error"
     }
+    return facts;
 }
 
 AfterFailure FailureHandler(std::exception_ptr failure, Console& console, SortState& sort) {
-    bool already_shown = false;
-    int number = FailureNumberOf(failure, already_shown);
-    if (already_shown) return AfterFailure::EndProgram;
-    if (number == failure::kFileNotFound && sort.SortProgram == "QSORT" && sort.SortStarted) {
-        sort.SortProgram = "SORT";
+    FailureFacts facts = FactsOf(failure);
+    if (facts.sorted_copy_missing && sort.SortProgram == kSystemSortProgram && sort.SortStarted) {
+        sort.SortProgram = kBuiltInSortProgram;
         return AfterFailure::ResumeSortStage;
     }
-    // The box belongs on the terminal's own screen, not on the viewer's alternate screen.
-    if (console.mirror != nullptr && console.mirror->InAlternateScreen()) {
-        console.mirror->LeaveAlternateScreen();
-    }
+    CleanUpAfterAbnormalEnd();
+    if (facts.already_shown) return AfterFailure::EndProgram;
     console.screen.EndLine();
     console.screen.ResetScrollRegion();
-    ShowFailure(console, number);
+    ShowFailure(console, facts.number, {}, facts.path);
     // Below the box, so that the shell's prompt does not land inside it.
     console.screen.MoveCursor(13, 1);
     console.Present();

@@ -29,7 +29,8 @@ std::string HeaderDate(std::string_view header) {
 }  // namespace
 
 std::string FindPeriodStart(const std::string& log_name, std::string& last_line_read) {
-    TextReader log(log_name);
+    TextReader log;
+    log.OpenFollowingLinks(log_name);
     std::string result;
     while (!log.AtEndOfFile()) {
         last_line_read = log.ReadTextLine();

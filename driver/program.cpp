@@ -4,22 +4,25 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
+#include "console/banner.h"
 #include "console/cp437.h"
+#include "console/error_box.h"
 #include "console/progress.h"
 #include "console/terminal.h"
 #include "console/viewer.h"
-#include "console/banner.h"
 #include "driver/command_line.h"
-#include "console/error_box.h"
 #include "driver/failure_handler.h"
 #include "driver/period_start.h"
+#include "driver/run_lock.h"
 #include "driver/system_name.h"
 #include "report/report.h"
 #include "scan/log_reader.h"
 #include "scan/scanner.h"
 #include "scan/work_files.h"
 #include "sort/sort_stage.h"
+#include "text/exit_cleanup.h"
 #include "text/failure.h"
 #include "text/format.h"
 
@@ -29,6 +32,8 @@ namespace {
 
 constexpr int kMissingFileRow = 15;
 constexpr int kMissingFileColumn = 24;
+constexpr int kWaitingRow = 12;
+constexpr int kStatusColumn = 15;
 
 // Everything one run owns, from start-up to the end.
 struct ProgramState {
@@ -44,7 +49,9 @@ struct ProgramState {
     PartOneTotals part_one;
     PartTwoTotals part_two;
     TextWriter report;
+    TextWriter data_file;
     std::unique_ptr<ProgressDisplay> progress;
+    std::optional<DirectoryLock> run_lock;
 };
 
 [[noreturn]] void MissingFile(Console& console, const std::string& line) {
@@ -73,6 +80,32 @@ int ListLastReport(ProgramState& state) {
     return ReportViewer(state.console, kReportFile, state.saved_screen);
 }
 
+constexpr const char* kAllWorkFiles[] = {
+    kSessionWorkFile,   kTransferWorkFile,   kUndialableWorkFile,   kCostWorkFile,
+    kSortedSessionFile, kSortedTransferFile, kSortedUndialableFile,
+};
+
+// A run that does not end well takes its work files and sorted copies with it, unless they are
+// to be kept.
+void RemoveWorkFilesOnAbnormalExit(const RunSettings& settings) {
+    if (!settings.DeleteWorkFiles) return;
+    for (const char* name : kAllWorkFiles) RemoveOnAbnormalExit(name);
+}
+
+// Waits, saying so on the screen, while another run works in the current directory.
+void TakeRunLock(ProgramState& state) {
+    state.run_lock.emplace(".");
+    if (state.run_lock->TryLock()) return;
+    Screen& screen = state.console.screen;
+    screen.MoveCursor(kWaitingRow, kStatusColumn);
+    screen.Write("Waiting for the other ZEBU run in this directory to finish...");
+    state.console.Present();
+    state.run_lock->Lock();
+    screen.MoveCursor(kWaitingRow, 1);
+    screen.Write(std::string(kScreenColumns, ' '));
+    state.console.Present();
+}
+
 void DeleteWorkFiles(const ScannerState& scan) {
     for (const char* name :
          {kSessionWorkFile, kTransferWorkFile, kUndialableWorkFile, kCostWorkFile}) {
@@ -85,10 +118,12 @@ void DeleteWorkFiles(const ScannerState& scan) {
 
 // The report parts after the sort stage, then the finish.
 int BuildReportAndFinish(ProgramState& state) {
-    ReportRun run{state.report,    state.settings, state.scan,     state.sort,
-                  *state.progress, state.console,  state.part_one, state.part_two};
+    ReportRun run{state.report,  state.settings, state.scan,     state.sort,     *state.progress,
+                  state.console, state.part_one, state.part_two, state.data_file};
     BuildReportParts(run);
-    state.report.Close();
+    // The new outputs replace the old ones only now that the whole report is written.
+    state.data_file.Publish();
+    state.report.Publish();
 
     state.progress->ShowFinished();
     if (state.settings.DeleteWorkFiles) DeleteWorkFiles(state.scan);
@@ -113,6 +148,7 @@ int RunAnalysis(ProgramState& state) {
     }
     ShowBanner(console);
     console.Present();
+    TakeRunLock(state);
     if (!FileExists(settings.LogName))
         MissingFile(console, "Unable to locate file " + settings.LogName);
     settings.PeriodStart = FindPeriodStart(settings.LogName, state.scan.CurrentLine);
@@ -120,12 +156,13 @@ int RunAnalysis(ProgramState& state) {
     LogReader log;
     log.Open(settings.LogName);
     WorkFiles files;
+    RemoveWorkFilesOnAbnormalExit(settings);
     files.CreateAll();
     WriteFrame(5, files.Cost, settings.Style);
     state.progress = std::make_unique<ProgressDisplay>(console, settings.LogName);
     ScanLog(state.scan, settings, files, log, *state.progress);
 
-    state.report.Create(kReportFile);
+    state.report.CreateForPublishing(kReportFile);
     WriteTitleBlock(state.report, settings, state.scan, state.system_name_field);
     RunSortStage(state.sort, state.scan, *state.progress);
     return BuildReportAndFinish(state);
@@ -156,6 +193,7 @@ int RunFromStart(ProgramState& state, const std::vector<std::string>& arguments)
 
 int RunZebu(const std::vector<std::string>& arguments, Console& console,
             std::string_view system_name_field) {
+    InstallTerminatingSignalHandlers();
     ProgramState state(console, system_name_field);
     state.saved_screen = console.screen.SaveRect(1, 1, kScreenRows, kScreenColumns);
     bool resume_sort = false;

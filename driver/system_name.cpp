@@ -9,8 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "console/entry_field.h"
 #include "console/banner.h"
+#include "console/entry_field.h"
+#include "text/exit_cleanup.h"
 #include "text/failure.h"
 #include "text/file_io.h"
 #include "text/format.h"
@@ -53,28 +54,6 @@ constexpr int kNameColumn = 18;
 constexpr int kOkRow = 12;
 constexpr int kMessageRow = 14;
 
-// The new program file until it has replaced the old one: removed if anything goes wrong.
-class TemporaryFile {
-  public:
-    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-    ~TemporaryFile() {
-        if (!kept_) ::unlink(path_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    const std::string& path() const { return path_; }
-    void Keep() { kept_ = true; }
-
-  private:
-    std::string path_;
-    bool kept_ = false;
-};
-
-std::string BaseNameOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Copies the old file into the new one block by block, with `patch` laid over the bytes from
 // `patch_offset` on. A patch reaching past the old end makes the file longer.
 void CopyWithPatch(int from, const std::string& from_path, int to, const std::string& to_path,
@@ -98,13 +77,6 @@ void CopyWithPatch(int from, const std::string& from_path, int to, const std::st
         size_t first = static_cast<size_t>(offset - patch_offset);
         WriteAll(to, patch.substr(first), to_path);
     }
-}
-
-void SyncDirectory(const std::string& directory) {
-    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;  // the rename is done; this only hastens it to the disk
-    ::fsync(fd);
-    ::close(fd);
 }
 
 void WriteAt(Screen& screen, int row, int column, std::string_view text) {
@@ -166,35 +138,71 @@ int64_t FindLeadIn(int fd, const std::string& path, size_t block_size) {
     }
 }
 
+namespace {
+
+// The new program file until it has replaced the old one: removed if anything goes wrong, and by
+// the signal handlers if the program is stopped meanwhile.
+class UnpublishedCopy {
+  public:
+    explicit UnpublishedCopy(TemporaryOutput output) : output_(std::move(output)) {
+        RemoveOnAbnormalExit(output_.path);
+    }
+    ~UnpublishedCopy() {
+        if (output_.path.empty()) return;
+        output_.fd = FileDescriptor();
+        ::unlink(output_.path.c_str());
+        ForgetOnAbnormalExit(output_.path);
+    }
+    UnpublishedCopy(const UnpublishedCopy&) = delete;
+    UnpublishedCopy& operator=(const UnpublishedCopy&) = delete;
+
+    int fd() const { return output_.fd.Get(); }
+    const std::string& path() const { return output_.path; }
+    // Syncs and closes the copy and renames it over `target`.
+    void Replace(const std::string& target) {
+        SyncFile(output_.fd.Get(), output_.path);
+        output_.fd.Close(output_.path);
+        ReplaceFile(output_.path, target);
+        ForgetOnAbnormalExit(output_.path);
+        output_.path.clear();
+    }
+
+  private:
+    TemporaryOutput output_;
+};
+
+// The copy takes the program's owner, group and mode; a copy that cannot have all three (another
+// user's program in a directory this user may write) is refused rather than put in its place.
+void GiveOldIdentity(const UnpublishedCopy& copy, const struct stat& old_status) {
+    // The owner first: changing it may clear the set-id bits that the mode then puts back.
+    if (::fchown(copy.fd(), old_status.st_uid, old_status.st_gid) != 0)
+        ThrowSystemFailure(errno, copy.path());
+    if (::fchmod(copy.fd(), old_status.st_mode & 07777) != 0)
+        ThrowSystemFailure(errno, copy.path());
+    struct stat new_status {};
+    if (::fstat(copy.fd(), &new_status) != 0) ThrowSystemFailure(errno, copy.path());
+    if (new_status.st_uid != old_status.st_uid || new_status.st_gid != old_status.st_gid ||
+        (new_status.st_mode & 07777) != (old_status.st_mode & 07777)) {
+        throw Failure(failure::kPermissionDenied, copy.path());
+    }
+}
+
+}  // namespace
+
 PatchResult PatchSystemName(const std::string& path, std::string_view name_with_end_mark) {
-    FileDescriptor old_file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (old_file.Get() < 0) ThrowSystemFailure(errno, path);
+    // Only a user who may write the program itself may change it, even where the directory
+    // would let them put a copy in its place.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) ThrowSystemFailure(errno, path);
+    FileDescriptor old_file = OpenRegularFileForReading(path);
     struct stat old_status {};
     if (::fstat(old_file.Get(), &old_status) != 0) ThrowSystemFailure(errno, path);
     int64_t lead_in = FindLeadIn(old_file.Get(), path);
     if (lead_in < 0) return PatchResult::kNoLeadIn;
 
-    std::string pattern = DirectoryOf(path) + "/." + BaseNameOf(path) + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) ThrowSystemFailure(errno, path);
-    FileDescriptor new_file(fd);
-    TemporaryFile temporary(name.data());
-
-    CopyWithPatch(old_file.Get(), path, new_file.Get(), temporary.path(), lead_in + 2,
-                  name_with_end_mark);
-    // The owner first: changing it may clear the set-id bits that the mode then puts back.
-    if (::fchown(new_file.Get(), old_status.st_uid, old_status.st_gid) != 0) {
-        // Only the owner's own files can be given away; a user's copy stays the user's.
-    }
-    if (::fchmod(new_file.Get(), old_status.st_mode & 07777) != 0)
-        ThrowSystemFailure(errno, temporary.path());
-    if (::fsync(new_file.Get()) != 0) ThrowSystemFailure(errno, temporary.path());
-    new_file.Close(temporary.path());
-    if (::rename(temporary.path().c_str(), path.c_str()) != 0) ThrowSystemFailure(errno, path);
-    temporary.Keep();
-    SyncDirectory(DirectoryOf(path));
+    UnpublishedCopy copy(CreateTemporaryBeside(path));
+    CopyWithPatch(old_file.Get(), path, copy.fd(), copy.path(), lead_in + 2, name_with_end_mark);
+    GiveOldIdentity(copy, old_status);
+    copy.Replace(path);
     return PatchResult::kUpdated;
 }
 

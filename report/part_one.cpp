@@ -137,12 +137,12 @@ void BuildPartOne(ReportRun& run) {
         WriteFrame(frame::kNoRecords, run.report, style);
         WriteFrame(frame::kClosing, run.report, style);
     } else {
-        TextReader sorted(kSortedSessionFile);
+        TextReader sorted;
+        OpenSortedSessionCopy(sorted);
         CheckSortedSessionFile(run.console, run.sort);
-        TextWriter data_file;
-        if (run.settings.MakeDataFile) data_file.Create(kDataFile);
-        WriteNodeGroups(run, sorted, data_file.IsOpen() ? &data_file : nullptr);
-        if (data_file.IsOpen()) data_file.Close();
+        if (run.settings.MakeDataFile) run.data_file.CreateForPublishing(kDataFile);
+        WriteNodeGroups(run, sorted, run.data_file.IsOpen() ? &run.data_file : nullptr);
+        run.data_file.Close();
         FinishPartOneTotals(run.part_one);
         WriteFrame(frame::kTotalsSeparator, run.report, style);
         run.report.WriteLine(PartOneTotalsRow(run.part_one, run.settings.BarText));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "report/report_harness.h"
+#include "text/full_disk_test_support.h"
 
 namespace zebu {
 namespace {
@@ -73,10 +74,11 @@ class PartOneBuild : public ::testing::Test {
         h.scan.SessionRecordsWritten = true;
         {
             TextWriter report(kReportFile);
-            ReportRun run{report,     h.settings, h.scan,     h.sort,
-                          h.progress, h.console,  h.part_one, h.part_two};
+            ReportRun run{report,    h.settings, h.scan,     h.sort,     h.progress,
+                          h.console, h.part_one, h.part_two, h.data_file};
             BuildPartOne(run);
             report.Close();
+            h.data_file.Publish();
         }
         std::vector<std::string> lines = SplitCrLf(ReadBytes(kReportFile));
         EXPECT_EQ(lines.size() >= 7 ? lines[lines.size() - 7] : "", "") << "empty line, frame 3";
@@ -133,8 +135,8 @@ TEST_F(PartOneBuild, AllGroupsZeroGiveZeroTotalsAndAnEmptyDataFile) {
 TEST_F(PartOneBuild, NoSessionRecordsGiveTheEmptyPartAndNoDataFile) {
     h.settings.MakeDataFile = true;
     TextWriter report(kReportFile);
-    ReportRun run{report,     h.settings, h.scan,     h.sort,
-                  h.progress, h.console,  h.part_one, h.part_two};
+    ReportRun run{report,    h.settings, h.scan,     h.sort,     h.progress,
+                  h.console, h.part_one, h.part_two, h.data_file};
     BuildPartOne(run);
     report.Close();
     std::vector<std::string> lines = SplitCrLf(ReadBytes(kReportFile));
@@ -150,8 +152,8 @@ TEST_F(PartOneBuild, NoSessionRecordsGiveTheEmptyPartAndNoDataFile) {
 
 TEST_F(PartOneBuild, DataFileOnAFullDiskFails) {
     h.settings.MakeDataFile = true;
-    report_test::fs::create_symlink("/dev/full", kDataFile);
     EXPECT_EQ(report_test::FailureNumberOf([&] {
+                  FullDiskAfter full(0);
                   Build({"9:999/1        , 1 , 1 , 0 , 1000 , 0 , 10 , 0 ", EndSentinelLine()});
               }),
               failure::kDiskFull);

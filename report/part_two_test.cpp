@@ -51,8 +51,8 @@ TEST(PartTwo, RowsTotalsAndSpinnerFromTheSortedCopy) {
     }
     h.scan.TransferRecordsWritten = true;
     TextWriter report(kReportFile);
-    ReportRun run{report,     h.settings, h.scan,     h.sort,
-                  h.progress, h.console,  h.part_one, h.part_two};
+    ReportRun run{report,    h.settings, h.scan,     h.sort,     h.progress,
+                  h.console, h.part_one, h.part_two, h.data_file};
     BuildPartTwo(run);
     report.Close();
     std::vector<std::string> expected = {
@@ -73,8 +73,8 @@ TEST(PartTwo, NoTransferRecordsGiveTheEmptyPart) {
     ScratchDirectory dir;
     ReportHarness h;
     TextWriter report(kReportFile);
-    ReportRun run{report,     h.settings, h.scan,     h.sort,
-                  h.progress, h.console,  h.part_one, h.part_two};
+    ReportRun run{report,    h.settings, h.scan,     h.sort,     h.progress,
+                  h.console, h.part_one, h.part_two, h.data_file};
     BuildPartTwo(run);
     report.Close();
     std::vector<std::string> lines = SplitCrLf(ReadBytes(kReportFile));

@@ -8,6 +8,7 @@
 
 #include "report/report_harness.h"
 #include "sort/system_sort.h"
+#include "text/full_disk_test_support.h"
 
 namespace zebu {
 namespace {
@@ -230,7 +231,11 @@ TEST(GoldenReports, FullDiskForTheReportFails) {
     ScratchDirectory dir;
     ReportHarness h;
     Prepare(h, mix, BoxStyle::HighAscii);
-    EXPECT_EQ(report_test::FailureNumberOf([&] { h.Run("/dev/full"); }), failure::kDiskFull);
+    EXPECT_EQ(report_test::FailureNumberOf([&] {
+                  FullDiskAfter full(1000);
+                  h.Run("ZEBURpt.Txt");
+              }),
+              failure::kDiskFull);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ struct ReportHarness {
     ProgressDisplay progress{console, "FD.LOG"};
     PartOneTotals part_one;
     PartTwoTotals part_two;
+    TextWriter data_file;
     std::string system_name_field = kUndefinedSystemName;
     std::FILE* error_stream = std::tmpfile();
 
@@ -64,13 +65,13 @@ struct ReportHarness {
         auto write = [](const char* name, const std::vector<std::string>& lines) {
             TextWriter file(name);
             for (const std::string& line : lines) file.WriteLine(line);
-            return file;
+            file.Close();
         };
         std::vector<std::string> session_lines = sessions;
         session_lines.push_back(EndSentinelLine());
-        write(kSessionWorkFile, session_lines).Close();
-        write(kTransferWorkFile, transfers).Close();
-        write(kUndialableWorkFile, undialable).Close();
+        write(kSessionWorkFile, session_lines);
+        write(kTransferWorkFile, transfers);
+        write(kUndialableWorkFile, undialable);
         TextWriter cost(kCostWorkFile);
         WriteFrame(frame::kPartThreeHeading, cost, settings.Style);
         for (const std::string& row : cost_rows) cost.WriteLine(row);
@@ -86,11 +87,13 @@ struct ReportHarness {
         TextWriter report(report_path);
         WriteTitleBlock(report, settings, scan, system_name_field);
         RunSortStage(sort, scan, progress);
-        ReportRun run{report, settings, scan, sort, progress, console, part_one, part_two};
+        ReportRun run{report,  settings, scan,     sort,     progress,
+                      console, part_one, part_two, data_file};
         try {
             BuildReportParts(run);
         } catch (const Failure& f) {
-            if (f.Number() != 53 || sort.SortProgram != kSystemSortProgram || !sort.SortStarted) {
+            if (!f.IsSortedCopyMissing() || sort.SortProgram != kSystemSortProgram ||
+                !sort.SortStarted) {
                 throw;
             }
             sort.SortProgram = kBuiltInSortProgram;
@@ -98,6 +101,7 @@ struct ReportHarness {
             BuildReportParts(run);
         }
         report.Close();
+        data_file.Publish();
     }
 
     // What went to standard error in place of the error box.

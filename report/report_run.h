@@ -7,8 +7,8 @@
 
 #include "console/console.h"
 #include "console/progress.h"
-#include "settings/run_settings.h"
 #include "scan/scanner_state.h"
+#include "settings/run_settings.h"
 #include "sort/sort_stage.h"
 #include "text/text_file.h"
 
@@ -45,6 +45,9 @@ struct ReportRun {
     Console& console;
     PartOneTotals& part_one;
     PartTwoTotals& part_two;
+    // The data file of -D: Part I writes and closes it; it replaces ZEBURpt.Dat only when the
+    // driver publishes it at the end of a successful run.
+    TextWriter& data_file;
 };
 
 }  // namespace zebu

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "settings/run_settings.h"
 #include "scan/scanner_state.h"
+#include "settings/run_settings.h"
 #include "text/text_file.h"
 
 namespace zebu {

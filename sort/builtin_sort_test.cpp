@@ -7,6 +7,7 @@
 
 #include "report/report_test_support.h"
 #include "sort/system_sort.h"
+#include "text/full_disk_test_support.h"
 
 namespace zebu {
 namespace {
@@ -87,7 +88,11 @@ TEST(BuiltInSort, FailuresOfFiles) {
     WriteBytes("in.txt", "b\na\n");
     EXPECT_EQ(FailureNumberOf([] { SortFileLines("missing.txt", "out.txt"); }),
               failure::kFileNotFound);
-    EXPECT_EQ(FailureNumberOf([] { SortFileLines("in.txt", "/dev/full"); }), failure::kDiskFull);
+    EXPECT_EQ(FailureNumberOf([] {
+                  FullDiskAfter full(2);
+                  SortFileLines("in.txt", "out.txt");
+              }),
+              failure::kDiskFull);
 }
 
 }  // namespace

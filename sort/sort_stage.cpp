@@ -52,6 +52,15 @@ void RunSortStage(SortState& sort, const ScannerState& scan, ProgressDisplay& pr
     progress.BeginReportDisplay();
 }
 
+void OpenSortedSessionCopy(TextReader& sorted) {
+    try {
+        sorted.Open(kSortedSessionFile);
+    } catch (const Failure& f) {
+        if (f.Number() == failure::kFileNotFound) throw Failure::SortedCopyMissing(f.Path());
+        throw;
+    }
+}
+
 void DeleteAllWorkFiles() {
     for (const char* name :
          {kSessionWorkFile, kTransferWorkFile, kUndialableWorkFile, kCostWorkFile,

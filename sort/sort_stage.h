@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/progress.h"
 #include "scan/scanner_state.h"
+#include "text/text_file.h"
 
 namespace zebu {
 
@@ -24,6 +25,10 @@ struct SortState {
 // "Sorting..." before it.
 void RunSortStage(SortState& sort, const ScannerState& scan, ProgressDisplay& progress,
                   bool resume = false);
+
+// Opens the sorted session copy for Part I. When it is missing (the system's sort could not make
+// it) the failure is the one that brings the fallback to the built-in sort.
+void OpenSortedSessionCopy(TextReader& sorted);
 
 // Called right after the sorted session copy was opened: when it is empty, shows the
 // "Out of DATA" box and its lines, deletes the work files and ends the run (a Failure that is

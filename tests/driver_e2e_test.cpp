@@ -66,7 +66,7 @@ TEST(ZebuPlain, LogThatCannotBeReadGivesItsFailure) {
     // It exists, opens, and fails on the first read.
     ProcessResult r = RunProcess(ZEBU_BINARY, {"LOG=/proc/self/mem"}, dir.path());
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err, "Device I/O error\n");
+    EXPECT_EQ(r.err, "Device I/O error: /proc/self/mem\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "ZEBURpt.Txt"));
 }
 

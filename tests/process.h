@@ -36,6 +36,8 @@ class TempDir {
 };
 
 std::string ReadFile(const std::filesystem::path& path);
+// The names in a directory, hidden ones included, in byte order.
+std::vector<std::string> FileNames(const std::filesystem::path& directory);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace zebu::testing

@@ -8,6 +8,7 @@
 
 #include "report/report_test_support.h"
 #include "tests/process.h"
+#include "text/full_disk_test_support.h"
 
 namespace zebu::testing {
 namespace {
@@ -125,10 +126,11 @@ TEST(ReportEndToEnd, WithoutTheSystemSortTheReportIsTheSame) {
 }
 
 // A sort that writes nothing: the "Out of DATA" failure with its lines, status 1, no work file
-// left, the report as far as it was written.
+// left, and the previous report as it was.
 TEST(ReportEndToEnd, EmptySortedCopyEndsWithOutOfData) {
     TempDir dir;
     WriteFile(dir / "FD.LOG", kCallsLog);
+    WriteFile(dir / "ZEBURpt.Txt", "yesterday's report\r\n");
     fs::create_directories(dir / "bin");
     WriteFile(dir / "bin" / "sort", "#!/bin/sh\nexit 0\n");
     ::chmod((dir / "bin" / "sort").c_str(), 0755);
@@ -139,17 +141,23 @@ TEST(ReportEndToEnd, EmptySortedCopyEndsWithOutOfData) {
               "Out of DATA\n"
               "Sort file ZEBUTMP.$$S is Nul (Zero length). Deleting File\n"
               "You may have run out of disk space or memory.\n");
-    for (const char* name : kWorkFiles) EXPECT_FALSE(fs::exists(dir / name)) << name;
-    EXPECT_EQ(SplitCrLf(ReadFile(dir / "ZEBURpt.Txt")).size(), 11u);
+    fs::remove_all(dir / "bin");
+    EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"FD.LOG", "ZEBURpt.Txt"}));
+    EXPECT_EQ(ReadFile(dir / "ZEBURpt.Txt"), "yesterday's report\r\n");
 }
 
 TEST(ReportEndToEnd, FullDiskForTheReportIsAFailure) {
     TempDir dir;
     WriteFile(dir / "FD.LOG", kCallsLog);
-    fs::create_symlink("/dev/full", dir / "ZEBURpt.Txt");
-    ProcessResult r = RunZebu(dir, {});
+    WriteFile(dir / "ZEBURpt.Txt", "yesterday's report\r\n");
+    ProcessResult r;
+    {
+        FullDiskAfter full(3000);  // the work files fit, the report does not
+        r = RunZebu(dir, {});
+    }
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err, "Disk full\n");
+    EXPECT_EQ(r.err.substr(0, 10), "Disk full:");
+    EXPECT_EQ(ReadFile(dir / "ZEBURpt.Txt"), "yesterday's report\r\n");
     EXPECT_EQ(r.out.find("Finished"), std::string::npos);
 }
 

@@ -8,8 +8,10 @@
 
 namespace zebu {
 
-Failure::Failure(int number)
-    : std::runtime_error("failure " + std::to_string(number)), number_(number) {}
+Failure::Failure(int number, std::string path)
+    : std::runtime_error("failure " + std::to_string(number)),
+      number_(number),
+      path_(std::move(path)) {}
 
 namespace {
 
@@ -47,7 +49,8 @@ int FailureNumberForError(int err, const std::string& path) {
         case EIO:
             return failure::kDeviceIoError;
         case EISDIR:
-            return 75;  // "Path/File access error"
+        case ELOOP:  // a symbolic link where the program's own file belongs
+            return failure::kPathFileAccessError;
         case ENAMETOOLONG:
             return 64;  // "Bad file name"
         case EEXIST:
@@ -65,7 +68,7 @@ int FailureNumberForError(int err, const std::string& path) {
 }
 
 void ThrowSystemFailure(int err, const std::string& path) {
-    throw Failure(FailureNumberForError(err, path));
+    throw Failure(FailureNumberForError(err, path), path);
 }
 
 }  // namespace zebu

@@ -5,13 +5,17 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace zebu {
 
 class Failure : public std::runtime_error {
   public:
-    explicit Failure(int number);
+    // `path` names the file the failure happened on, when there is one: the plain report of a
+    // failure on standard error names it.
+    explicit Failure(int number, std::string path = {});
     int Number() const { return number_; }
+    const std::string& Path() const { return path_; }
 
     // A failure whose error box and lines the detecting step has already shown: the handler
     // only ends the program with status 1.
@@ -22,9 +26,22 @@ class Failure : public std::runtime_error {
     }
     bool IsAlreadyShown() const { return shown_; }
 
+    // "File not found" for the sorted session copy that the system's sort could not make: the
+    // one failure that switches the run to the built-in sort.
+    static Failure SortedCopyMissing(std::string path) {
+        Failure f(kSortedCopyMissingNumber, std::move(path));
+        f.sorted_copy_missing_ = true;
+        return f;
+    }
+    bool IsSortedCopyMissing() const { return sorted_copy_missing_; }
+
   private:
+    static constexpr int kSortedCopyMissingNumber = 53;
+
     int number_;
+    std::string path_;
     bool shown_ = false;
+    bool sorted_copy_missing_ = false;
 };
 
 // Well-known failure numbers (the message table has the rest).
@@ -40,6 +57,7 @@ inline constexpr int kDiskFull = 61;
 inline constexpr int kInputPastEnd = 62;
 inline constexpr int kTooManyFiles = 67;
 inline constexpr int kPermissionDenied = 70;
+inline constexpr int kPathFileAccessError = 75;
 inline constexpr int kPathNotFound = 76;
 }  // namespace failure
 

@@ -1,8 +1,12 @@
 #include "text/file_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <vector>
 
 #include "text/failure.h"
 
@@ -55,6 +59,106 @@ std::string DirectoryOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;
+
+// The process's umask, read once (reading it means setting it, which is not safe to do while
+// other threads create files).
+mode_t ProcessUmask() {
+    static const mode_t mask = [] {
+        mode_t m = ::umask(022);
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
+
+// Fails at once with "Path/File access error" when `fd` is not a regular file; otherwise takes
+// the descriptor back to blocking reads.
+FileDescriptor RequireRegularFile(FileDescriptor fd, const std::string& path) {
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0) ThrowSystemFailure(errno, path);
+    if (!S_ISREG(info.st_mode)) throw Failure(failure::kPathFileAccessError, path);
+    int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        ThrowSystemFailure(errno, path);
+    return fd;
+}
+
+FileDescriptor OpenForReading(const std::string& path, int extra_flags) {
+    ProcessUmask();  // read before any thread may create files
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extra_flags);
+    if (fd < 0) ThrowSystemFailure(errno, path);
+    return RequireRegularFile(FileDescriptor(fd), path);
+}
+
+// Removes what stands under `path` before it is created fresh: a file, a symbolic link, a FIFO
+// or a socket. A device or a directory there is not the program's to remove: that fails.
+void RemovePlantedEntry(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return;
+        ThrowSystemFailure(errno, path);
+    }
+    if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode) && !S_ISFIFO(info.st_mode) &&
+        !S_ISSOCK(info.st_mode)) {
+        throw Failure(failure::kPathFileAccessError, path);
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) ThrowSystemFailure(errno, path);
+}
+
+}  // namespace
+
+FileDescriptor CreateFreshFile(const std::string& path) {
+    ProcessUmask();
+    RemovePlantedEntry(path);
+    int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+    if (fd < 0) ThrowSystemFailure(errno, path);
+    return FileDescriptor(fd);
+}
+
+TemporaryOutput CreateTemporaryBeside(const std::string& final_path) {
+    std::string pattern = DirectoryOf(final_path) + "/." + BaseNameOf(final_path) + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) ThrowSystemFailure(errno, final_path);
+    TemporaryOutput output{FileDescriptor(fd), std::string(name.data())};
+    if (::fchmod(fd, kNewFileMode & ~ProcessUmask()) != 0) {
+        int err = errno;
+        ::unlink(output.path.c_str());
+        ThrowSystemFailure(err, output.path);
+    }
+    return output;
+}
+
+void SyncFile(int fd, const std::string& path) {
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ThrowSystemFailure(errno, path);
+}
+
+void ReplaceFile(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) ThrowSystemFailure(errno, to);
+    int directory = ::open(DirectoryOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) return;  // the rename is done; the sync only hastens it to the disk
+    ::fsync(directory);
+    ::close(directory);
+}
+
+FileDescriptor OpenOwnFileForReading(const std::string& path) {
+    return OpenForReading(path, O_NOFOLLOW);
+}
+
+FileDescriptor OpenRegularFileForReading(const std::string& path) {
+    return OpenForReading(path, 0);
 }
 
 }  // namespace zebu

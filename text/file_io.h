@@ -23,6 +23,8 @@ class FileDescriptor {
     ~FileDescriptor();
 
     int Get() const { return fd_; }
+    // Gives the descriptor up: the caller closes it.
+    int Release() { return std::exchange(fd_, -1); }
     // Closes now, reporting the error that a late write may show only here.
     void Close(const std::string& path);
 
@@ -41,5 +43,37 @@ size_t ReadAt(int fd, char* buffer, size_t size, long long offset, const std::st
 
 // The directory part of a path: "." for a bare name, "/" for a name in the root.
 std::string DirectoryOf(const std::string& path);
+
+// The last part of a path: the name after the last "/".
+std::string BaseNameOf(const std::string& path);
+
+// Creates `path` fresh for writing. Whatever stands under the name is removed first (a file, a
+// symbolic link, a FIFO planted in a shared directory), and the new file is created exclusively
+// without following links, so nothing planted can redirect the write or block the run. Mode 0666
+// less the umask.
+FileDescriptor CreateFreshFile(const std::string& path);
+
+// A file created under a unique hidden name in the directory of `final_path`, for writing an
+// output that replaces `final_path` only when it is complete. Mode 0666 less the umask.
+struct TemporaryOutput {
+    FileDescriptor fd;
+    std::string path;
+};
+TemporaryOutput CreateTemporaryBeside(const std::string& final_path);
+
+// Flushes a written file to the disk; a failure names `path`.
+void SyncFile(int fd, const std::string& path);
+
+// Renames `from` over `to` and syncs their directory, so the new file is there after a crash.
+void ReplaceFile(const std::string& from, const std::string& to);
+
+// Opens for reading a file the program wrote itself (a work file, a sorted copy): a symbolic
+// link under its name is refused, and anything that is not a regular file (a FIFO planted under
+// the name) fails at once instead of blocking.
+FileDescriptor OpenOwnFileForReading(const std::string& path);
+
+// Opens any file for reading, following links, but fails at once on anything that is not a
+// regular file instead of blocking on it.
+FileDescriptor OpenRegularFileForReading(const std::string& path);
 
 }  // namespace zebu

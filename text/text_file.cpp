@@ -10,6 +10,7 @@
 #include <limits>
 #include <utility>
 
+#include "text/exit_cleanup.h"
 #include "text/failure.h"
 #include "text/file_io.h"
 
@@ -41,50 +42,51 @@ bool IsSpecialInNumber(char c) {
 
 // ---- TextWriter ----
 
-TextWriter::TextWriter(TextWriter&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      path_(std::move(other.path_)),
-      buffer_(std::move(other.buffer_)),
-      column_(other.column_) {}
-
-TextWriter& TextWriter::operator=(TextWriter&& other) noexcept {
-    if (this != &other) {
-        this->~TextWriter();
-        fd_ = std::exchange(other.fd_, -1);
-        path_ = std::move(other.path_);
-        buffer_ = std::move(other.buffer_);
-        column_ = other.column_;
-    }
-    return *this;
-}
-
 TextWriter::~TextWriter() {
-    if (fd_ < 0) return;
     try {
         Flush();
-    } catch (const Failure&) {
+    } catch (...) {
         // Ending after a failure closes the files as far as they were written.
     }
-    ::close(fd_);
-    fd_ = -1;
+    fd_ = FileDescriptor();
+    DiscardUnpublished();
 }
 
-void TextWriter::Create(const std::string& path) {
-    if (fd_ >= 0) Close();
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) ThrowSystemFailure(errno, path);
-    fd_ = fd;
-    path_ = path;
+void TextWriter::Open(FileDescriptor fd, std::string path) {
+    fd_ = std::move(fd);
+    path_ = std::move(path);
     buffer_.clear();
     buffer_.reserve(kBufferSize);
     column_ = 1;
 }
 
+void TextWriter::DiscardUnpublished() {
+    if (final_path_.empty()) return;
+    ::unlink(path_.c_str());
+    ForgetOnAbnormalExit(path_);
+    final_path_.clear();
+}
+
+void TextWriter::Create(const std::string& path) {
+    if (IsOpen()) Close();
+    DiscardUnpublished();
+    Open(CreateFreshFile(path), path);
+}
+
+void TextWriter::CreateForPublishing(const std::string& final_path) {
+    if (IsOpen()) Close();
+    DiscardUnpublished();
+    TemporaryOutput output = CreateTemporaryBeside(final_path);
+    RemoveOnAbnormalExit(output.path);
+    final_path_ = final_path;
+    Open(std::move(output.fd), std::move(output.path));
+}
+
 void TextWriter::Append(std::string_view bytes) {
-    if (fd_ < 0) throw Failure(52);  // "Bad file name or number": not open
+    if (!IsOpen()) throw Failure(52, path_);  // "Bad file name or number": not open
     if (buffer_.size() + bytes.size() > kBufferSize) Flush();
     if (bytes.size() >= kBufferSize) {
-        WriteAll(fd_, bytes, path_);
+        WriteAll(fd_.Get(), bytes, path_);
     } else {
         buffer_.append(bytes);
     }
@@ -126,24 +128,31 @@ void TextWriter::WriteBlanks(int count) {
 }
 
 void TextWriter::Flush() {
-    if (fd_ < 0 || buffer_.empty()) return;
+    if (!IsOpen() || buffer_.empty()) return;
     std::string pending;
     pending.swap(buffer_);
-    WriteAll(fd_, pending, path_);
+    WriteAll(fd_.Get(), pending, path_);
 }
 
 void TextWriter::Close() {
-    if (fd_ < 0) return;
-    int fd = fd_;
+    if (!IsOpen()) return;
     try {
         Flush();
+        if (AwaitsPublishing()) SyncFile(fd_.Get(), path_);
     } catch (...) {
-        fd_ = -1;
-        ::close(fd);
+        fd_ = FileDescriptor();
         throw;
     }
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) ThrowSystemFailure(errno, path_);
+    fd_.Close(path_);
+}
+
+void TextWriter::Publish() {
+    Close();
+    if (!AwaitsPublishing()) return;
+    ReplaceFile(path_, final_path_);
+    ForgetOnAbnormalExit(path_);
+    path_ = final_path_;
+    final_path_.clear();
 }
 
 // ---- TextReader ----
@@ -154,9 +163,16 @@ TextReader::~TextReader() {
 
 void TextReader::Open(const std::string& path) {
     Close();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) ThrowSystemFailure(errno, path);
-    fd_ = fd;
+    fd_ = OpenOwnFileForReading(path).Release();
+    path_ = path;
+    buffer_.resize(kBufferSize);
+    pos_ = end_ = 0;
+    ended_ = false;
+}
+
+void TextReader::OpenFollowingLinks(const std::string& path) {
+    Close();
+    fd_ = OpenRegularFileForReading(path).Release();
     path_ = path;
     buffer_.resize(kBufferSize);
     pos_ = end_ = 0;

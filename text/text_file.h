@@ -8,21 +8,26 @@
 #include <string_view>
 #include <vector>
 
+#include "text/file_io.h"
+
 namespace zebu {
 
-// Output channel to a file, created fresh (an existing file of the same name is replaced).
+// Output channel to a file. Create() makes the file fresh: whatever stood under the name is
+// replaced, never written through. CreateForPublishing() writes under a temporary name beside the
+// final one; Publish() then syncs the file and renames it into place, so the old file stays as it
+// was until the new one is complete. A temporary file that is never published is removed.
 class TextWriter {
   public:
     TextWriter() = default;
     explicit TextWriter(const std::string& path) { Create(path); }
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
-    TextWriter(TextWriter&& other) noexcept;
-    TextWriter& operator=(TextWriter&& other) noexcept;
     ~TextWriter();  // closes without reporting errors: call Close() to see them
 
     void Create(const std::string& path);
-    bool IsOpen() const { return fd_ >= 0; }
+    void CreateForPublishing(const std::string& final_path);
+    bool IsOpen() const { return fd_.Get() >= 0; }
+    // The file being written (the temporary name until it is published).
     const std::string& Path() const { return path_; }
 
     // Writes bytes as they are. A byte from 0x20 up advances the column, CR sets it back to 1,
@@ -40,12 +45,19 @@ class TextWriter {
 
     void Flush();
     void Close();
+    // Closes the file if it is open, syncs it and renames it over its final name.
+    void Publish();
+    // True while a temporary file waits to be published.
+    bool AwaitsPublishing() const { return !final_path_.empty(); }
 
   private:
     void Append(std::string_view bytes);
+    void Open(FileDescriptor fd, std::string path);
+    void DiscardUnpublished();
 
-    int fd_ = -1;
+    FileDescriptor fd_;
     std::string path_;
+    std::string final_path_;  // set while a temporary file waits to be published
     std::string buffer_;
     int column_ = 1;
 };
@@ -58,12 +70,15 @@ enum class NumberKind { Int16, Int32, Int64 };
 class TextReader {
   public:
     TextReader() = default;
+    // Opens a file the program wrote itself (a link or a FIFO under its name is refused).
     explicit TextReader(const std::string& path) { Open(path); }
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
     ~TextReader();
 
     void Open(const std::string& path);
+    // Opens any regular file, following links (the log for the period pre-pass).
+    void OpenFollowingLinks(const std::string& path);
     bool IsOpen() const { return fd_ >= 0; }
     void Close();
 

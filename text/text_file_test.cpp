@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "text/failure.h"
+#include "text/full_disk_test_support.h"
 
 namespace zebu {
 namespace {
@@ -75,9 +76,10 @@ TEST_F(TextFileTest, WriterTracksColumnsAndTabs) {
 }
 
 TEST_F(TextFileTest, WriterReportsAFullDiskAndAMissingDirectory) {
-    EXPECT_EQ(FailureNumberOf([] {
-                  TextWriter out("/dev/full");
-                  out.WriteLine("x");
+    EXPECT_EQ(FailureNumberOf([&] {
+                  TextWriter out(PathOf("full.txt"));
+                  FullDiskAfter full(4);
+                  out.WriteLine("xyz");
                   out.Close();
               }),
               61);

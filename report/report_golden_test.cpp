@@ -8,6 +8,7 @@
 
 #include "report/report_harness.h"
 #include "sort/system_sort.h"
+#include "text/child_process.h"
 #include "text/full_disk_test_support.h"
 
 namespace zebu {

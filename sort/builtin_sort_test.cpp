@@ -7,6 +7,7 @@
 
 #include "report/report_test_support.h"
 #include "sort/system_sort.h"
+#include "text/child_process.h"
 #include "text/full_disk_test_support.h"
 
 namespace zebu {

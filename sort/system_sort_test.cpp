@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "report/report_test_support.h"
+#include "text/child_process.h"
 
 namespace zebu {
 namespace {
@@ -31,6 +32,8 @@ TEST(SystemSort, FindsTheFirstExecutableOnThePath) {
     EXPECT_EQ(FindOnPath("sort", ""), std::nullopt);
     EXPECT_EQ(FindOnPath("sort", a), std::nullopt);
     EXPECT_EQ(FindOnPath("sort", "::" + a + ":" + b), b + "/sort");
+    // Relative entries never count: a program planted in the working directory is not run.
+    EXPECT_EQ(FindOnPath("sort", ".:b:./b"), std::nullopt);
 }
 
 // The program gets no options, LC_ALL=C, the work file as input and the copy as output.

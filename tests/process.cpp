@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -40,9 +42,9 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::filesystem::path& directory,
-                         const std::map<std::string, std::string>& environment) {
+StartedProcess StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::filesystem::path& directory,
+                            const std::map<std::string, std::string>& environment) {
     int out_pipe[2], err_pipe[2];
     if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe");
@@ -59,19 +61,31 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     std::vector<std::string> env_texts = ChildEnvironment(environment);
     auto argv = Pointers(argv_texts);
     auto envp = Pointers(env_texts);
-    pid_t pid = 0;
-    int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    StartedProcess started;
+    int spawned =
+        ::posix_spawn(&started.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
     if (spawned != 0) throw std::runtime_error("cannot start " + program);
+    started.out_fd = out_pipe[0];
+    started.err_fd = err_pipe[0];
+    return started;
+}
 
+ProcessResult StartedProcess::Wait(std::chrono::milliseconds limit) {
     ProcessResult result;
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open_count = 2;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool killed = false;
     while (open_count > 0) {
-        if (::poll(fds, 2, -1) < 0) continue;
+        if (!killed && limit.count() > 0 && std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);  // a run that hangs must not hang the test
+            killed = true;
+        }
+        if (::poll(fds, 2, 100) <= 0) continue;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             char buffer[4096];
@@ -85,10 +99,18 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
             }
         }
     }
+    out_fd = err_fd = -1;
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (killed) result.exit_status = kTimedOut;
     return result;
+}
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& directory,
+                         const std::map<std::string, std::string>& environment) {
+    return StartProcess(program, arguments, directory, environment).Wait();
 }
 
 TempDir::TempDir() {

@@ -1,12 +1,18 @@
 // Runs a built program as a child, the way a shell or cron would, and collects what it wrote.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace zebu::testing {
+
+// The exit status of a child that did not end in time and was killed.
+inline constexpr int kTimedOut = -2;
 
 struct ProcessResult {
     int exit_status = -1;  // 128 + signal when the child was killed
@@ -20,6 +26,19 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& directory,
                          const std::map<std::string, std::string>& environment = {});
+
+// A child started as RunProcess starts it, still running. Wait() collects its output and
+// status; a test may send it signals meanwhile. With a `limit`, a child still running after it
+// is killed and the status is kTimedOut.
+struct StartedProcess {
+    pid_t pid = -1;
+    int out_fd = -1;
+    int err_fd = -1;
+    ProcessResult Wait(std::chrono::milliseconds limit = std::chrono::milliseconds(0));
+};
+StartedProcess StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::filesystem::path& directory,
+                            const std::map<std::string, std::string>& environment = {});
 
 // A fresh temporary directory, removed when the object goes.
 class TempDir {

@@ -1,6 +1,6 @@
 // -SN on an installed program: the built zebu, copied into a directory of its own, is configured
-// on a terminal (a pseudo-terminal) by a user who may or may not write that directory. A user who
-// may not gets the error box "Permission denied" and the program file exactly as it was.
+// on a terminal (a pseudo-terminal) by a user who may not write the program. That user gets the
+// error box "Permission denied" and the program file exactly as it was.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -165,13 +165,32 @@ void ConfirmName(SnSession& session, const std::string& name) {
     session.Type("Y");
 }
 
-TEST(InstalledSystemName, UserWhoMayNotWriteTheDirectoryGetsPermissionDenied) {
+// Who may write what: the directory of the program, the program itself.
+struct WriteRights {
+    const char* name;
+    bool directory_writable;
+};
+
+void PrintTo(const WriteRights& rights, std::ostream* out) {
+    *out << rights.name;
+}
+
+class InstalledSystemName : public ::testing::TestWithParam<WriteRights> {};
+
+// Neither a user who may not write the directory nor one who may write the directory but not
+// the program may change it: "Permission denied", the program exactly as it was, nothing left.
+TEST_P(InstalledSystemName, UserWhoMayNotWriteTheProgramGetsPermissionDenied) {
     TempDir dir;
     fs::path program = InstallCopy(dir.path());
-    // Root may write anywhere: the run is made as nobody, who does not own the directory.
-    // Anyone else owns it and loses the right to write it.
+    // Root may write anywhere: the run is made as nobody, who owns neither the directory nor the
+    // program. Anyone else owns both and takes the rights away from themselves.
     const bool as_root = ::geteuid() == 0;
-    if (!as_root) fs::permissions(dir / "bin", fs::perms(0555));
+    if (GetParam().directory_writable) {
+        fs::permissions(dir / "bin", fs::perms(as_root ? 0777 : 0755));
+        if (!as_root) fs::permissions(program, fs::perms(0555));
+    } else if (!as_root) {
+        fs::permissions(dir / "bin", fs::perms(0555));
+    }
     const std::string before = ReadFile(program);
 
     SnSession session(program, dir.path(), as_root ? static_cast<int>(kNobody) : -1);
@@ -185,8 +204,15 @@ TEST(InstalledSystemName, UserWhoMayNotWriteTheDirectoryGetsPermissionDenied) {
     EXPECT_TRUE(session.Shows("Permission denied")) << session.Screen();
     EXPECT_FALSE(session.Shows("Update completed")) << session.Screen();
     EXPECT_TRUE(ReadFile(program) == before) << "the program file was changed";
+    EXPECT_EQ(fs::status(program).permissions(),
+              as_root || !GetParam().directory_writable ? fs::perms(0755) : fs::perms(0555));
     EXPECT_EQ(Listing(dir / "bin"), std::vector<std::string>{"zebu"}) << "a file was left behind";
 }
+
+INSTANTIATE_TEST_SUITE_P(Rights, InstalledSystemName,
+                         ::testing::Values(WriteRights{"DirectoryNotWritable", false},
+                                           WriteRights{"ProgramNotWritable", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zebu::testing

@@ -127,6 +127,10 @@ int BuildReportAndFinish(ProgramState& state) {
 
     state.progress->ShowFinished();
     if (state.settings.DeleteWorkFiles) DeleteWorkFiles(state.scan);
+    // The directory is free for the next run now, even while the viewer shows this report; the
+    // names this run removes on a failure may soon be that run's files.
+    for (const char* name : kAllWorkFiles) ForgetOnAbnormalExit(name);
+    state.run_lock.reset();
     state.console.screen.ResetScrollRegion();
     if (state.settings.ListReport) {
         return ReportViewer(state.console, kReportFile, state.saved_screen);

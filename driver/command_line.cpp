@@ -18,6 +18,15 @@ std::string_view WordFrom(std::string_view tail, size_t from) {
                        blank == std::string_view::npos ? std::string_view::npos : blank - from);
 }
 
+// The tail without the log's name: the text after "LOG=" at `log` up to the first blank.
+std::string WithoutLogName(std::string_view tail, size_t log) {
+    const size_t name = log + 4;
+    std::string rest(tail.substr(0, name));
+    size_t blank = tail.find(' ', name);
+    if (blank != std::string_view::npos) rest += tail.substr(blank);
+    return rest;
+}
+
 bool MatchPart(std::string_view pattern, std::string_view part) {
     size_t i = 0;
     for (; i < pattern.size(); ++i) {
@@ -111,17 +120,20 @@ int ParseFragmentList(std::string_view tail, std::string_view name, FragmentList
 }
 
 RunAction ReadSwitches(RunSettings& settings) {
-    const std::string& tail = settings.CommandTail;
+    const std::string& full_tail = settings.CommandTail;
+    size_t log = full_tail.find("LOG=");
+    // Switches are looked for everywhere but in the log's name: a path such as
+    // /srv/fido-hub/fd.log never turns one on.
+    const std::string tail = log == std::string::npos ? full_tail : WithoutLogName(full_tail, log);
     if (Contains(tail, "-SN")) return RunAction::ConfigureSystemName;
     if (Contains(tail, "-H")) return RunAction::ShowHelp;
     if (Contains(tail, "-LL")) return RunAction::ListLastReport;
     if (Contains(tail, "-D")) settings.MakeDataFile = true;
     if (Contains(tail, "-L")) settings.ListReport = true;
-    size_t log = tail.find("LOG=");
     if (log != std::string::npos) {
         // Cut from the tail as typed: Linux file names tell upper from lower case.
         const std::string& typed =
-            settings.TypedTail.size() == tail.size() ? settings.TypedTail : tail;
+            settings.TypedTail.size() == full_tail.size() ? settings.TypedTail : full_tail;
         settings.LogName = std::string(WordFrom(typed, log + 4));
     }
     settings.ExclusionCount = ParseFragmentList(tail, "-EXN", settings.ExclusionList);

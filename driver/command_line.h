@@ -18,7 +18,8 @@ enum class RunAction { ConfigureSystemName, ShowHelp, ListLastReport, Analyse };
 std::string CommandTailFromArguments(const std::vector<std::string>& arguments, bool upper_case);
 
 // Fills `settings` from settings.CommandTail (and LOG= from settings.TypedTail) by the switch
-// tests, in their order, and tells what the run does.
+// tests, in their order, and tells what the run does. A switch counts wherever its text stands
+// in the tail, except inside the log's name (after the first "LOG=", up to the next blank).
 RunAction ReadSwitches(RunSettings& settings);
 
 // The next entry of a list text from the 1-based `position` up to a delimiter; afterwards the

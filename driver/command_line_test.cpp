@@ -58,10 +58,50 @@ TEST(Switches, AreFoundAnywhereInTheTail) {
     EXPECT_EQ(all.BarText, '|');
     EXPECT_FALSE(all.DeleteWorkFiles);
     EXPECT_TRUE(all.MakeDataFile);
+}
 
-    // A switch's text inside a log path turns it on.
-    EXPECT_TRUE(SettingsFor({"LOG=/srv/FD-DATA/fd.log"}).MakeDataFile);
-    EXPECT_TRUE(SettingsFor({"LOG=/srv/X-L/fd.log"}).ListReport);
+TEST(Switches, AreNotLookedForInTheLogName) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string log_name;
+    } cases[] = {
+        {{"LOG=/srv/fido-hub/FD.LOG"}, "/srv/fido-hub/FD.LOG"},
+        {{"LOG=/srv/fido-data/fd.log"}, "/srv/fido-data/fd.log"},
+        {{"LOG=my-logs/fd.log"}, "my-logs/fd.log"},
+        {{"LOG=C:\\FD-DATA\\FD.LOG"}, "C:\\FD-DATA\\FD.LOG"},
+        {{"LOG=/x-sn/-ll/-ktf-nha/fd.log"}, "/x-sn/-ll/-ktf-nha/fd.log"},
+        {{"log=/a-exn,1:2/-sup,x/fd.log"}, "/a-exn,1:2/-sup,x/fd.log"},
+        // Only the first LOG= is the name; a second one is an ordinary word.
+        {{"LOG=/a-d/fd.log", "LOG=/b/fd.log"}, "/a-d/fd.log"},
+    };
+    for (const auto& c : cases) {
+        RunAction action;
+        RunSettings s = SettingsFor(c.arguments, &action);
+        const std::string what = ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(action, RunAction::Analyse) << what;
+        EXPECT_EQ(s.LogName, c.log_name) << what;
+        EXPECT_FALSE(s.MakeDataFile) << what;
+        EXPECT_FALSE(s.ListReport) << what;
+        EXPECT_EQ(s.Style, BoxStyle::HighAscii) << what;
+        EXPECT_TRUE(s.DeleteWorkFiles) << what;
+        EXPECT_EQ(s.ExclusionCount, 0) << what;
+        EXPECT_EQ(s.SuppressCount, 0) << what;
+    }
+
+    // Everywhere else a switch still counts, before the name, after it, or glued to it.
+    RunSettings around = SettingsFor({"-d", "LOG=/srv/fido-hub/fd.log", "-exn,2:", "-sup,.tic"});
+    EXPECT_TRUE(around.MakeDataFile);
+    EXPECT_EQ(around.ExclusionCount, 1);
+    EXPECT_EQ(around.ExclusionList[0], "2:");
+    EXPECT_EQ(around.SuppressCount, 1);
+    EXPECT_EQ(around.LogName, "/srv/fido-hub/fd.log");
+    RunSettings glued = SettingsFor({"-nhaLOG=/a-d/fd.log"});
+    EXPECT_EQ(glued.Style, BoxStyle::Plain);
+    EXPECT_FALSE(glued.MakeDataFile);
+    EXPECT_EQ(glued.LogName, "/a-d/fd.log");
+    RunAction action;
+    SettingsFor({"LOG=/srv/fido-hub/fd.log", "-h"}, &action);
+    EXPECT_EQ(action, RunAction::ShowHelp);
 }
 
 TEST(Switches, LogNameIsCutAsTyped) {

@@ -11,6 +11,8 @@ namespace zebu {
 
 namespace {
 
+constexpr int64_t kSecondsPerMinute = 60;
+
 void AddTally(SessionTally& sum, const SessionTally& more) {
     sum.CallsOut = SaturatingAdd(sum.CallsOut, more.CallsOut);
     sum.Connects = SaturatingAdd(sum.Connects, more.Connects);
@@ -67,7 +69,7 @@ GroupFigures DeriveGroupFigures(const SessionTally& group) {
     f.Seconds = SaturatingAdd(group.TransferSecondsOut, group.TransferSecondsIn);
     if (f.Bytes > 0 && f.Seconds > 0) {
         f.Cps = f.Bytes / f.Seconds;
-        f.Minutes = static_cast<float>(f.Seconds) / 60.0f;
+        f.Minutes = SingleQuotient(f.Seconds, kSecondsPerMinute);
     }
     return f;
 }
@@ -114,7 +116,7 @@ void FinishPartOneTotals(PartOneTotals& totals) {
     totals.Minutes = 0.0f;
     if (bytes > 0 && totals.Seconds > 0) {
         totals.AverageCps = bytes / totals.Seconds;
-        totals.Minutes = static_cast<float>(static_cast<double>(totals.Seconds) / 60.0);
+        totals.Minutes = SingleQuotient(totals.Seconds, kSecondsPerMinute);
     }
 }
 

@@ -62,6 +62,31 @@ TEST(PartOne, TotalsRowAndValuesTooWideForTheirTemplates) {
               "%50000000    1.0|");
 }
 
+// Minutes are the single nearest to seconds / 60, not the seconds rounded to single first.
+TEST(PartOne, MinutesAreTheCorrectlyRoundedQuotient) {
+    struct Case {
+        int64_t seconds;
+        std::string row_end;     // the minutes field and the bar
+        std::string record_end;  // the minutes of the data file
+    } cases[] = {
+        {39248391646190535, "%6.541399E+14|", ", 6.541399E+14 "},
+        {5368668049375626, "%8.94778E+13|", ", 8.94778E+13 "},
+    };
+    for (const Case& c : cases) {
+        SessionTally group = Tally(1, 1, 0, 100, 0, c.seconds, 0);
+        GroupFigures figures = DeriveGroupFigures(group);
+        std::string row = SessionRow(kNode, group, figures, '|');
+        std::string record = DataFileRecord(kNode, group, figures);
+        EXPECT_EQ(row.substr(row.size() - c.row_end.size()), c.row_end) << c.seconds;
+        EXPECT_EQ(record.substr(record.size() - c.record_end.size()), c.record_end) << c.seconds;
+
+        PartOneTotals totals{1, 1, 0, 100, 0, c.seconds, 0, 0.0f};
+        FinishPartOneTotals(totals);
+        std::string totals_row = PartOneTotalsRow(totals, '|');
+        EXPECT_EQ(totals_row.substr(totals_row.size() - c.row_end.size()), c.row_end) << c.seconds;
+    }
+}
+
 class PartOneBuild : public ::testing::Test {
   protected:
     // Builds Part I from a sorted session copy written as given.

@@ -8,6 +8,7 @@ namespace zebu {
 namespace {
 
 constexpr int kBytesOutColumn = 37;
+constexpr int64_t kSecondsPerMinute = 60;
 
 }  // namespace
 
@@ -15,8 +16,7 @@ TransferFigures DeriveTransferFigures(const FileTally& file) {
     TransferFigures f;
     if (file.FileRate <= 0) return f;
     int64_t bytes = SaturatingAdd(file.FileBytesOut, file.FileBytesIn);
-    f.Minutes = static_cast<float>(static_cast<double>(bytes) /
-                                   (static_cast<double>(file.FileRate) * 60.0));
+    f.Minutes = SingleQuotient(bytes, file.FileRate, kSecondsPerMinute);
     f.Seconds = bytes / file.FileRate;
     return f;
 }

@@ -38,6 +38,24 @@ TEST(PartTwo, ExampleRowAndTotalsRow) {
     EXPECT_EQ(PartTwoTotalsRow(totals, '|').substr(24, 4), " 12 ");
 }
 
+// Minutes are the single nearest to bytes / (CPS x 60); a negative value rounded to zero keeps
+// its sign.
+TEST(PartTwo, MinutesOfExtremeAndNegativeTransfers) {
+    struct Case {
+        int64_t bytes_in;
+        int64_t rate;
+        std::string row_end;
+    } cases[] = {
+        {-13, 7, "   7   -0.0|"},
+        {59123841493893121, 7, "   7  %1.407711E+14|"},  // a double quotient gives 1.40771E+14
+    };
+    for (const Case& c : cases) {
+        TransferRecord record = Record("9:999/1", "ODD.PKT", 0, c.bytes_in, c.rate);
+        std::string row = TransferRow(record, DeriveTransferFigures(record.Tally).Minutes, '|');
+        EXPECT_EQ(row.substr(row.size() - c.row_end.size()), c.row_end) << c.bytes_in;
+    }
+}
+
 TEST(PartTwo, RowsTotalsAndSpinnerFromTheSortedCopy) {
     ScratchDirectory dir;
     ReportHarness h;

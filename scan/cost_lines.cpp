@@ -11,6 +11,7 @@ namespace zebu {
 namespace {
 
 constexpr int64_t kLargestCost = 30000;  // hundredths; a larger figure is dropped
+constexpr int64_t kHundredthsPerUnit = 100;
 
 // Elements 2, 3 and 4 of the log date split at blanks: day, month and year.
 std::string CostRowDate(ScannerState& state) {
@@ -45,7 +46,7 @@ bool HandleCostLine(ScannerState& state, const RunSettings& settings, WorkFiles&
     SplitIntoPieces(duration, ":", state.TextPieces);
     int64_t minutes = NumberValue(state.TextPieces[0]);
     int64_t seconds = NumberValue(state.TextPieces[1]);
-    float cost = static_cast<float>(figure) / 100.0f;
+    float cost = SingleQuotient(figure, kHundredthsPerUnit);
 
     WriteCostRow(files.Cost, settings.BarText, state.NodeId, date, time, 0, minutes, seconds, cost);
     state.TotalSessionCost += cost;

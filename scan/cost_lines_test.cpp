@@ -138,6 +138,15 @@ TEST(CostLinesTest, ANonCostLineGoesOnToTheLaterTests) {
     EXPECT_EQ(out.sessions, std::vector<std::string>{testing::SessionLine("2:280/7", 1, 0, 0)});
 }
 
+// The cost is the single nearest to the figure / 100, also for a figure beyond a single's 24 bits
+// (rounded to single first it would give -167772.16).
+TEST(CostLinesTest, CostIsTheNearestSingleToTheHundredths) {
+    std::string log = LogText({kDateLine, LogLine('$', "To 2:280/5, 1:00, -16777217", "14:10:05")});
+    testing::ScanOutput out = ScanText(log);
+    EXPECT_EQ(out.state.TotalSessionCost, -167772.17f);
+    EXPECT_EQ(FormatWithTemplate("$####.##", out.state.TotalSessionCost), "$%-167772.17");
+}
+
 TEST(CostLinesTest, ExcludedNodeAndRunningTotal) {
     RunSettings settings;
     settings.ExclusionList[0] = "280/5";

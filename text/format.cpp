@@ -1,5 +1,6 @@
 #include "text/format.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -224,7 +225,7 @@ std::string FormatWithTemplate(std::string_view pattern, float value) {
             decimal_digits = std::to_string(rounded % unit);
             decimal_digits.insert(0, static_cast<size_t>(p.decimals) - decimal_digits.size(), '0');
         }
-        return LayOut(p, value < 0 && rounded != 0, integer_digits, decimal_digits, value);
+        return LayOut(p, value < 0, integer_digits, decimal_digits, value);
     }
     // The exact decimal value: a float has at most 149 digits after the point.
     char text[512];
@@ -239,10 +240,7 @@ std::string FormatWithTemplate(std::string_view pattern, float value) {
         integer_digits = all.substr(0, integer_digits.size() + (grew ? 1 : 0));
         decimal_digits = all.substr(integer_digits.size());
     }
-    integer_digits = StripLeadingZeros(integer_digits);
-    bool rounded_zero =
-        integer_digits.empty() && decimal_digits.find_first_not_of('0') == std::string::npos;
-    return LayOut(p, value < 0 && !rounded_zero, integer_digits, decimal_digits, value);
+    return LayOut(p, value < 0, StripLeadingZeros(integer_digits), decimal_digits, value);
 }
 
 std::string StoreInField(std::string_view text, size_t width) {
@@ -259,6 +257,48 @@ std::string_view TrimLeft(std::string_view text) {
 std::string_view TrimRight(std::string_view text) {
     size_t last = text.find_last_not_of(' ');
     return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
+float SingleQuotient(int64_t numerator, int64_t divisor, int64_t factor) {
+    constexpr int64_t kExactInSingle = int64_t{1} << std::numeric_limits<float>::digits;
+#if FLT_EVAL_METHOD == 0
+    // Both operands are exact singles: one IEEE division rounds the exact quotient correctly.
+    if (factor == 1 && numerator >= -kExactInSingle && numerator <= kExactInSingle &&
+        divisor <= kExactInSingle) {
+        return static_cast<float>(numerator) / static_cast<float>(divisor);
+    }
+#endif
+    // Long division in 128 bits: 25 quotient bits (the 24 of the significand and one for
+    // rounding) and a sticky bit for any remainder left beyond them.
+    __extension__ using Uint128 = unsigned __int128;
+    if (numerator == 0) return 0.0f;
+    const Uint128 magnitude = numerator < 0 ? Uint128{0} - static_cast<Uint128>(numerator)
+                                            : static_cast<Uint128>(numerator);
+    const Uint128 denominator = static_cast<Uint128>(divisor) * static_cast<Uint128>(factor);
+    constexpr Uint128 kRoundingWidth = Uint128{1} << (std::numeric_limits<float>::digits + 1);
+    Uint128 quotient = magnitude / denominator;
+    Uint128 remainder = magnitude % denominator;
+    int exponent = 0;  // the value is (quotient + remainder / denominator) x 2^exponent
+    while (quotient < kRoundingWidth / 2) {
+        quotient <<= 1;
+        remainder <<= 1;
+        --exponent;
+        if (remainder >= denominator) {
+            remainder -= denominator;
+            quotient |= 1;
+        }
+    }
+    bool sticky = remainder != 0;
+    while (quotient >= kRoundingWidth) {
+        sticky |= (quotient & 1) != 0;
+        quotient >>= 1;
+        ++exponent;
+    }
+    auto significand = static_cast<uint32_t>(quotient >> 1);
+    bool half = (quotient & 1) != 0;
+    if (half && (sticky || (significand & 1) != 0)) ++significand;
+    float value = std::ldexp(static_cast<float>(significand), exponent + 1);
+    return numerator < 0 ? -value : value;
 }
 
 int64_t SaturatingAdd(int64_t a, int64_t b) {

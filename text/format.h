@@ -15,7 +15,8 @@ std::string FreeFormat(int64_t value);
 std::string FreeFormat(float value);
 
 // A value written through a digit template such as "####", "###.#", "$####.##" or
-// "###,###,###". A value too wide for the template is written as "%" and its full text.
+// "###,###,###". A value too wide for the template is written as "%" and its full text. A
+// negative value keeps its "-" even when it rounds to zero (-0.03 in "###.#" is " -0.0").
 std::string FormatWithTemplate(std::string_view pattern, int64_t value);
 std::string FormatWithTemplate(std::string_view pattern, float value);
 
@@ -25,6 +26,12 @@ std::string StoreInField(std::string_view text, size_t width);
 // Remove blanks (0x20 only) at the start or at the end.
 std::string_view TrimLeft(std::string_view text);
 std::string_view TrimRight(std::string_view text);
+
+// The single-precision value nearest to numerator / (divisor x factor), computed from the exact
+// operands (ties to the even neighbour), as one division of exact values gives it. Rounding the
+// operands to single first, or the quotient to double first, can miss it in the last digit.
+// `divisor` and `factor` must be above 0.
+float SingleQuotient(int64_t numerator, int64_t divisor, int64_t factor = 1);
 
 // Integer arithmetic that stops at the ends of the 64-bit range instead of wrapping.
 int64_t SaturatingAdd(int64_t a, int64_t b);

@@ -47,6 +47,7 @@ TEST(FreeFormat, SinglePrecision) {
         {9999999.5f, " 1E+07 "},  // rounding carries into an eighth digit
         {2.0833333f, " 2.083333 "},
         {1e30f, " 1E+30 "},
+        {-1e-30f, "-1E-30 "},  // seven significant digits never round a value to zero
     };
     for (const auto& c : cases) EXPECT_EQ(FreeFormat(c.value), c.text) << c.value;
 }
@@ -101,10 +102,40 @@ TEST(FormatWithTemplate, SinglePrecisionRoundsTheStoredValue) {
         {"$####.##", 0.07f, "$   0.07"},
         {"$####.##", 12345.5f, "$%12345.50"},
         {"$####.##", 1.25f, "$   1.25"},
+        {"###.#", -13.0f / 420.0f, " -0.0"},  // negative, rounded to zero: the sign stays
+        {"####.#", -0.04f, "  -0.0"},
+        {"###.#", -0.0f, "  0.0"},  // a zero is no negative value
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatWithTemplate(c.pattern, c.value), c.text) << c.pattern << " " << c.value;
     }
+}
+
+TEST(SingleQuotient, IsTheNearestSingleToTheExactQuotient) {
+    struct Case {
+        int64_t numerator, divisor, factor;
+        float nearest;
+    } cases[] = {
+        {90, 60, 1, 1.5f},
+        {150, 100, 1, 1.5f},
+        {-13, 7, 60, -13.0f / 420.0f},
+        {0, 7, 60, 0.0f},
+        // 654,139,860,769,842.25 minutes: the seconds rounded to single first give one less
+        {39248391646190535, 60, 1, 654139893743616.0f},
+        {5368668049375626, 60, 1, 89477800263680.0f},
+        // just above a midpoint between two singles: a double quotient lands on the midpoint
+        {59123841493893121, 7, 60, 140771059564544.0f},
+        {16777217, 1, 1, 16777216.0f},  // exact ties go to the even neighbour
+        {16777219, 1, 1, 16777220.0f},
+        {INT64_MIN, 1, 1, -9223372036854775808.0f},
+        {1, INT64_MAX, 60, 0x1.111112p-69f},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SingleQuotient(c.numerator, c.divisor, c.factor), c.nearest)
+            << c.numerator << " / (" << c.divisor << " x " << c.factor << ")";
+    }
+    EXPECT_EQ(FreeFormat(SingleQuotient(39248391646190535, 60)), " 6.541399E+14 ");
+    EXPECT_EQ(FreeFormat(SingleQuotient(5368668049375626, 60)), " 8.94778E+13 ");
 }
 
 TEST(FormatWithTemplate, FarTooWideValuesUseAnExponentAfterThePercentSign) {

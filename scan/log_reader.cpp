@@ -125,14 +125,23 @@ void LoadNextBlock(LogReader& r) {
 // No line end is left in the block: the rest of the block is carried over and the next block
 // read. Gives the line that ends in the new block (or in a later one, for a line longer than a
 // block).
+//
+// A block that begins with NUL drops the unfinished line at its end; this is also how the very
+// first call, whose block is all NUL, starts with nothing carried over. A line longer than a
+// block is the exception: it is delivered whole, whatever its blocks begin with.
 std::string_view Refill(LogReader& r) {
     r.Carried.clear();
-    if (r.BlockSize > 0 && r.Block[0] != '\0' && r.ScanPosition <= r.BlockSize) {
+    const bool first_call = r.BytesRead == 0;
+    bool droppable = r.BlockSize > 0 && r.Block[0] == '\0';
+    if (!first_call && r.ScanPosition <= r.BlockSize) {
         r.Carried.assign(r.Block + r.ScanPosition - 1,
                          static_cast<size_t>(r.BlockSize - r.ScanPosition + 1));
     }
     for (;;) {
         LoadNextBlock(r);
+        if (droppable && !r.Carried.empty() && r.Carried.back() == '\r') {
+            r.Carried.clear();  // a line of at most a block, ended by the CR LF cut at the edge
+        }
         if (!r.Carried.empty() && r.Carried.back() == '\r') {
             // The line end was cut between the blocks: the LF at column 1 is skipped.
             r.Carried.pop_back();
@@ -141,18 +150,16 @@ std::string_view Refill(LogReader& r) {
         }
         int64_t line_end = FindLineEnd(r, 1);
         if (line_end != 0) {
+            const auto continuation = static_cast<size_t>(line_end - 1);
+            if (droppable && r.Carried.size() + continuation <= kLogBlockSize) r.Carried.clear();
             r.BreakPosition = line_end;
-            if (r.Carried.empty()) return {r.Block, static_cast<size_t>(line_end - 1)};
-            r.Carried.append(r.Block, static_cast<size_t>(line_end - 1));
+            if (r.Carried.empty()) return {r.Block, continuation};
+            r.Carried.append(r.Block, continuation);
             return r.Carried;
         }
-        // A line longer than a block: the whole block joins it, under the same rule as a
-        // block's rest (a block that begins with NUL drops the unfinished line).
-        if (r.Block[0] == '\0') {
-            r.Carried.clear();
-        } else {
-            r.Carried.append(r.Block, static_cast<size_t>(r.BlockSize));
-        }
+        // No line end in the whole block: a line longer than a block, kept whole.
+        droppable = false;
+        r.Carried.append(r.Block, static_cast<size_t>(r.BlockSize));
     }
 }
 

@@ -6,7 +6,9 @@
 // of the next block is skipped, and a last line without a line end gets one.
 //
 // A line longer than a block is delivered whole: blocks without a line end join the carried text
-// until one comes. Memory is bounded by the longest line, not by the size of the log.
+// until one comes, whatever their first byte, and a line of more than a block that began in a
+// block beginning with NUL keeps that beginning. Memory is bounded by the longest line, not by
+// the size of the log.
 #pragma once
 
 #include <cstdint>

@@ -44,8 +44,11 @@ Lines ReferenceLines(const std::string& log) {
         if (break_position != 0) {
             line = block.substr(scan_position - 1, break_position - scan_position);
         } else {
+            // The first call carries nothing; a block that begins with NUL drops its unfinished
+            // line unless that line turns out longer than a block.
             std::string carried;
-            if (!block.empty() && block[0] != '\0' && scan_position <= block_size) {
+            bool droppable = !block.empty() && block[0] == '\0';
+            if (bytes_read > 0 && scan_position <= block_size) {
                 carried = block.substr(scan_position - 1);
             }
             for (;;) {
@@ -60,6 +63,7 @@ Lines ReferenceLines(const std::string& log) {
                     block += "\r\n";
                     block_size += 2;
                 }
+                if (droppable && !carried.empty() && carried.back() == '\r') carried.clear();
                 if (!carried.empty() && carried.back() == '\r') {
                     line = carried.substr(0, carried.size() - 1);
                     break_position = 0;
@@ -67,10 +71,14 @@ Lines ReferenceLines(const std::string& log) {
                 }
                 break_position = find_pair(1);
                 if (break_position != 0) {
+                    if (droppable &&
+                        static_cast<int64_t>(carried.size()) + break_position - 1 <= 4096)
+                        carried.clear();
                     line = carried + block.substr(0, break_position - 1);
                     break;
                 }
-                carried = block[0] == '\0' ? std::string() : carried + block;
+                droppable = false;
+                carried += block;
             }
         }
         scan_position = break_position + 2;
@@ -82,6 +90,18 @@ Lines ReferenceLines(const std::string& log) {
 
 std::string Repeat(char c, size_t n) {
     return std::string(n, c);
+}
+
+// A 5,034-byte line from byte 3,341 of the log with its keyword at the start and a NUL at byte
+// 4,097, the first byte of the second block.
+std::string LongLineOverANulBlockText() {
+    std::string line = "+ 12:00:00  Mail transfer completed";
+    line += Repeat('x', 5034 - line.size());
+    line[4097 - 3341] = '\0';
+    return line;
+}
+std::string LongLineOverANulBlock() {
+    return Repeat('a', 3338) + "\r\n" + LongLineOverANulBlockText() + "\r\nnext\r\n";
 }
 
 struct ReaderCase {
@@ -120,6 +140,12 @@ TEST(LogReaderTest, BlockRules) {
          Repeat('L', 8191) + "\r\nb",
          {Repeat('L', 8191), "b"}},
         {"a long last line without a line end", Repeat('L', 9000), {Repeat('L', 9000)}},
+        {"a long line keeps its start when a block inside it begins with NUL",
+         LongLineOverANulBlock(),
+         {Repeat('a', 3338), LongLineOverANulBlockText(), "next"}},
+        {"a long line that begins in a block that begins with NUL is delivered whole",
+         std::string(1, '\0') + "z\r\n" + Repeat('u', 3000) + Repeat('L', 5000) + "\r\nlast",
+         {std::string(1, '\0') + "z", Repeat('u', 3000) + Repeat('L', 5000), "last"}},
     };
     for (const ReaderCase& c : cases) {
         EXPECT_EQ(ReadAllLines(c.log), c.lines) << c.name;

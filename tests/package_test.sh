@@ -1,13 +1,14 @@
 #!/bin/bash
 # Builds the Debian package with CPack into a scratch directory, checks its control fields and
 # contents, unpacks it and runs the unpacked programs: what `apt-get install ./zebu_*.deb` would
-# put on a machine, without installing anything here.
+# put on a machine, without installing anything here. Where lintian is installed, the package
+# must also pass it without an error or a warning.
 # Usage: package_test.sh BUILD_DIR VERSION
 set -u
 build=$1 version=$2
 
 . "$(dirname "$0")/check_helpers.sh"
-require cpack dpkg-deb dpkg man
+require cpack=cmake dpkg-deb=dpkg dpkg man=man-db
 expect_field() {  # expect_field NAME VALUE
     local value
     value=$(dpkg-deb -f "$deb" "$1")
@@ -36,14 +37,20 @@ dpkg-deb -f "$deb" Maintainer | grep -Eq '^[^<]+ <[^@ ]+@[^> ]+>$' ||
     fail "Maintainer is not 'Name <address>': $(dpkg-deb -f "$deb" Maintainer)"
 depends=$(dpkg-deb -f "$deb" Depends)
 depended=$(echo "$depends" | tr ',' '\n' | awk '{ print $1 }')
-for package in libc6 libstdc++6 coreutils; do
+for package in libc6 libstdc++6; do
     echo "$depended" | grep -qxF "$package" || fail "Depends lacks $package: $depends"
 done
+# sort and gzip come from essential packages, which every Debian system has.
+for package in coreutils gzip; do
+    echo "$depended" | grep -qxF "$package" && fail "Depends lists the essential package $package: $depends"
+done
+expect_field Recommends "bzip2, xz-utils, zstd, unzip"
 [[ $depends == *libasan* || $depends == *libubsan* ]] &&
     echo "note: this build is instrumented; its package depends on the sanitizer runtimes"
 dpkg-deb -f "$deb" Description | sed -n 2p | grep -q . || fail "Description has no long text"
 
-# The contents: the programs and the compressed manual pages, owned by root, nothing outside /usr.
+# The contents: the programs, the compressed manual pages and the documentation Debian requires,
+# owned by root, nothing outside /usr.
 dpkg-deb -c "$deb" >"$work/contents"
 while read -r mode owner path; do
     entry=$(awk -v p="$path" '$6 == p { print $1, $2 }' "$work/contents")
@@ -53,6 +60,8 @@ done <<'LIST'
 -rwxr-xr-x root/root ./usr/bin/zebusplt
 -rw-r--r-- root/root ./usr/share/man/man1/zebu.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/zebusplt.1.gz
+-rw-r--r-- root/root ./usr/share/doc/zebu/copyright
+-rw-r--r-- root/root ./usr/share/doc/zebu/changelog.gz
 LIST
 awk '$6 != "./" && $6 !~ /^\.\/usr\// { print "FAIL: entry outside /usr: " $6; bad = 1 } END { exit bad }' \
     "$work/contents" || failures=$((failures + 1))
@@ -102,6 +111,26 @@ switches=$(sed -n 's/^ \{0,1\}\(-[A-Z]*\|LOG=\) *= .*/\1/p' "$work/help")
 for switch in $switches; do
     grep -Eq "^ {7}$switch([ ,]|[a-z]|\$)" "$work/options" || fail "zebu.1 has no OPTIONS entry for $switch"
 done
+
+# The documentation Debian requires: a copyright file in the machine-readable format, and the
+# changelog of a package that is its own upstream, whose latest entry is this version.
+doc=$work/root/usr/share/doc/zebu
+head -n 1 "$doc/copyright" | grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "copyright is not in the machine-readable format: $(head -n 1 "$doc/copyright")"
+gzip -t "$doc/changelog.gz" || fail "changelog.gz is no gzip file"
+latest=$(zcat "$doc/changelog.gz" | head -n 1)
+[[ $latest == "zebu ($version) "* ]] || fail "the changelog's latest entry is not version $version: $latest"
+
+if command -v lintian >/dev/null 2>&1; then
+    if lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1; then
+        echo "lintian: no errors, no warnings"
+    else
+        fail "lintian finds errors or warnings"
+        grep -v 'root privileges' "$work/lintian"
+    fi
+else
+    echo "skipped the lintian check: lintian is not installed (Debian package lintian)"
+fi
 
 [ "$failures" -eq 0 ] || exit 1
 echo "package $(basename "$deb") checked"

@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace zebu {
 
@@ -12,20 +13,41 @@ int Clamp(int value, int low, int high) {
 
 }  // namespace
 
-Screen::Screen() = default;
+Screen::Screen() : cells_(static_cast<size_t>(kScreenRows) * kScreenColumns) {}
+
+void Screen::Resize(int rows, int columns) {
+    rows = Clamp(rows, 1, kLargestScreenRows);
+    columns = Clamp(columns, 1, kLargestScreenColumns);
+    if (rows == rows_ && columns == columns_) return;
+    std::vector<Cell> cells(static_cast<size_t>(rows) * columns, Cell{' ', attribute_});
+    for (int row = 1; row <= std::min(rows, rows_); ++row) {
+        std::copy_n(RowCells(row), std::min(columns, columns_),
+                    cells.begin() + static_cast<std::ptrdiff_t>(row - 1) * columns);
+    }
+    cells_ = std::move(cells);
+    rows_ = rows;
+    columns_ = columns;
+    scroll_top_ = 1;
+    scroll_bottom_ = rows_;
+    row_ = std::min(row_, rows_);
+    column_ = std::min(column_, columns_);
+    ++clear_count_;
+}
+
+void Screen::FillRow(int row, Cell cell) {
+    std::fill_n(RowCells(row), columns_, cell);
+}
 
 void Screen::Clear() {
-    for (int row = scroll_top_; row <= scroll_bottom_; ++row) {
-        cells_[row - 1].fill(Cell{' ', attribute_});
-    }
-    if (scroll_top_ == 1 && scroll_bottom_ == kScreenRows) ++clear_count_;
+    for (int row = scroll_top_; row <= scroll_bottom_; ++row) FillRow(row, Cell{' ', attribute_});
+    if (scroll_top_ == 1 && scroll_bottom_ == rows_) ++clear_count_;
     row_ = scroll_top_;
     column_ = 1;
 }
 
 void Screen::MoveCursor(int row, int column) {
-    row_ = Clamp(row, 1, kScreenRows);
-    column_ = Clamp(column, 1, kScreenColumns);
+    row_ = Clamp(row, 1, rows_);
+    column_ = Clamp(column, 1, columns_);
 }
 
 void Screen::SetColors(int foreground, int background) {
@@ -34,14 +56,14 @@ void Screen::SetColors(int foreground, int background) {
 
 void Screen::Write(std::string_view text) {
     for (char c : text) {
-        if (column_ > kScreenColumns) NextRow();
-        cells_[row_ - 1][column_ - 1] = Cell{static_cast<uint8_t>(c), attribute_};
+        if (column_ > columns_) NextRow();
+        RowCells(row_)[column_ - 1] = Cell{static_cast<uint8_t>(c), attribute_};
         ++column_;
     }
 }
 
 void Screen::WriteNumber(std::string_view text) {
-    int room = kScreenColumns - column_ + 1;
+    int room = columns_ - column_ + 1;
     if (column_ > 1 && static_cast<int>(text.size()) > room) NextRow();
     Write(text);
 }
@@ -54,39 +76,43 @@ void Screen::NextRow() {
     column_ = 1;
     if (row_ == scroll_bottom_) {
         ScrollRegionUp();
-    } else if (row_ < kScreenRows) {
+    } else if (row_ < rows_) {
         ++row_;
     }
 }
 
 void Screen::ScrollRegionUp() {
-    for (int row = scroll_top_; row < scroll_bottom_; ++row) cells_[row - 1] = cells_[row];
-    cells_[scroll_bottom_ - 1].fill(Cell{' ', attribute_});
+    for (int row = scroll_top_; row < scroll_bottom_; ++row) {
+        std::copy_n(RowCells(row + 1), columns_, RowCells(row));
+    }
+    FillRow(scroll_bottom_, Cell{' ', attribute_});
 }
 
 void Screen::SetScrollRegion(int top, int bottom) {
-    top = Clamp(top, 1, kScreenRows);
-    bottom = Clamp(bottom, top, kScreenRows);
+    top = Clamp(top, 1, rows_);
+    bottom = Clamp(bottom, top, rows_);
     scroll_top_ = top;
     scroll_bottom_ = bottom;
 }
 
 const Cell& Screen::At(int row, int column) const {
-    return cells_[Clamp(row, 1, kScreenRows) - 1][Clamp(column, 1, kScreenColumns) - 1];
+    size_t index = static_cast<size_t>(Clamp(row, 1, rows_) - 1) * columns_ +
+                   static_cast<size_t>(Clamp(column, 1, columns_) - 1);
+    return cells_[index];
 }
 
 void Screen::Put(int row, int column, Cell cell) {
-    if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) return;
-    cells_[row - 1][column - 1] = cell;
+    if (row < 1 || row > rows_ || column < 1 || column > columns_) return;
+    RowCells(row)[column - 1] = cell;
 }
 
 std::string Screen::RowText(int row) const {
-    return Text(row, 1, kScreenColumns);
+    return Text(row, 1, columns_);
 }
 
 std::string Screen::Text(int row, int column, int length) const {
     std::string text;
-    for (int c = column; c < column + length && c <= kScreenColumns; ++c) {
+    for (int c = column; c < column + length && c <= columns_; ++c) {
         text.push_back(static_cast<char>(At(row, c).character));
     }
     return text;

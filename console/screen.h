@@ -1,10 +1,10 @@
 // The 80 x 25 PC text screen as a model in memory: cells of a code page 437 character and an
 // attribute byte, a cursor with its shape, the current colours and a scrolling region. Every
 // screen operation of the programs works on this model; tests read it back, and a
-// TerminalMirror shows it on a real terminal.
+// TerminalMirror shows it on a real terminal. The report viewer alone gives the model the size of
+// the terminal it lists on; every other screen is 80 x 25.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +14,9 @@ namespace zebu {
 
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenColumns = 80;
+// The largest model: a terminal may report any size up to 65535 x 65535.
+inline constexpr int kLargestScreenRows = 1000;
+inline constexpr int kLargestScreenColumns = 1000;
 
 // A PC attribute byte: background in the high four bits, foreground in the low four.
 constexpr uint8_t MakeAttribute(int foreground, int background) {
@@ -40,12 +43,19 @@ class Screen {
   public:
     Screen();
 
+    // Gives the model another size (held to 1 .. the largest), keeping the cells that lie in
+    // both; new cells are blanks in the current colours. The scrolling region becomes the whole
+    // screen and the cursor stays within it.
+    void Resize(int rows, int columns);
+    int Rows() const { return rows_; }
+    int Columns() const { return columns_; }
+
     // Clears the scrolling region in the current colours and puts the cursor at its top left.
     void Clear();
     // Places the cursor (1-based row and column, held to the screen).
     void MoveCursor(int row, int column);
     int CursorRow() const { return row_; }
-    int CursorColumn() const { return column_ > kScreenColumns ? kScreenColumns : column_; }
+    int CursorColumn() const { return column_ > columns_ ? columns_ : column_; }
 
     void SetColors(int foreground, int background);
     void SetAttribute(uint8_t attribute) { attribute_ = attribute; }
@@ -66,7 +76,7 @@ class Screen {
     }
 
     void SetScrollRegion(int top, int bottom);
-    void ResetScrollRegion() { SetScrollRegion(1, kScreenRows); }
+    void ResetScrollRegion() { SetScrollRegion(1, rows_); }
     int ScrollTop() const { return scroll_top_; }
     int ScrollBottom() const { return scroll_bottom_; }
 
@@ -90,16 +100,21 @@ class Screen {
     std::vector<Cell> SaveRect(int top, int left, int bottom, int right) const;
     void RestoreRect(int top, int left, int bottom, int right, const std::vector<Cell>& cells);
 
-    // Counts every clear of the whole screen, so that a mirror knows to clear the terminal.
+    // Counts every clear of the whole screen and every resize, so that a mirror knows to clear
+    // the terminal.
     int ClearCount() const { return clear_count_; }
 
   private:
     void ScrollRegionUp();
     void NextRow();
+    Cell* RowCells(int row) { return cells_.data() + static_cast<size_t>(row - 1) * columns_; }
+    void FillRow(int row, Cell cell);
 
-    std::array<std::array<Cell, kScreenColumns>, kScreenRows> cells_{};
+    int rows_ = kScreenRows;
+    int columns_ = kScreenColumns;
+    std::vector<Cell> cells_;  // row by row
     int row_ = 1;
-    int column_ = 1;  // kScreenColumns + 1 after the last column of a row was written
+    int column_ = 1;  // columns_ + 1 after the last column of a row was written
     uint8_t attribute_ = 0x07;
     int scroll_top_ = 1;
     int scroll_bottom_ = kScreenRows;

@@ -78,5 +78,48 @@ TEST(Screen, SaveAndRestoreARectangle) {
     EXPECT_EQ(Trimmed(s, 1), "hello");
 }
 
+// The viewer gives the model the terminal's size: cells in both sizes stay, the rest is blank,
+// the whole screen scrolls, and a mirror learns that it must draw everything again.
+TEST(Screen, ResizeKeepsTheCommonCellsAndMovesTheRowEnd) {
+    Screen s;
+    s.MoveCursor(25, 80);
+    s.Write("Z");
+    s.MoveCursor(2, 1);
+    s.Write("kept");
+    s.SetScrollRegion(5, 10);
+    const int clears = s.ClearCount();
+
+    s.Resize(40, 100);
+    EXPECT_EQ(s.Rows(), 40);
+    EXPECT_EQ(s.Columns(), 100);
+    EXPECT_EQ(s.ClearCount(), clears + 1);
+    EXPECT_EQ(Trimmed(s, 2), "kept");
+    EXPECT_EQ(s.At(25, 80).character, 'Z');
+    EXPECT_EQ(s.At(40, 100).character, ' ');
+    EXPECT_EQ(s.ScrollTop(), 1);
+    EXPECT_EQ(s.ScrollBottom(), 40);
+    s.MoveCursor(3, 98);
+    s.Write("abcd");  // wraps at column 100 now
+    EXPECT_EQ(s.Text(3, 98, 3), "abc");
+    EXPECT_EQ(Trimmed(s, 4), "d");
+
+    s.Resize(20, 60);  // the cursor and the bottom of the region stay on the screen
+    EXPECT_EQ(s.RowText(2).size(), 60u);
+    EXPECT_EQ(Trimmed(s, 2), "kept");
+    EXPECT_EQ(s.CursorRow(), 4);
+    s.MoveCursor(99, 99);
+    EXPECT_EQ(s.CursorRow(), 20);
+    EXPECT_EQ(s.CursorColumn(), 60);
+    s.EndLine();  // at the bottom of the screen: scrolls
+    EXPECT_EQ(Trimmed(s, 1), "kept");
+
+    s.Resize(0, 5000);  // held to one row and the largest width
+    EXPECT_EQ(s.Rows(), 1);
+    EXPECT_EQ(s.Columns(), kLargestScreenColumns);
+    s.Resize(kScreenRows, kScreenColumns);
+    EXPECT_EQ(Trimmed(s, 1), "kept");
+    EXPECT_EQ(s.RowText(2), std::string(kScreenColumns, ' '));
+}
+
 }  // namespace
 }  // namespace zebu

@@ -33,6 +33,9 @@ inline constexpr int kDown = -80;
 inline constexpr int kPageDown = -81;
 inline constexpr int kIns = -82;
 inline constexpr int kDel = -83;
+// No key: the terminal asks for the screen to be drawn again (it was resized, or the program
+// continued after a stop) while a key was awaited.
+inline constexpr int kRedraw = -1000;
 }  // namespace key
 
 // A source of key codes: the terminal, or a script in tests.
@@ -41,6 +44,26 @@ class KeySource {
     virtual ~KeySource() = default;
     // Blocks until a key is there and returns its code.
     virtual int ReadKey() = 0;
+    // Key reading begins and ends (nested pairs count as one): a terminal is in raw mode in
+    // between, and only there.
+    virtual void BeginReading() {}
+    virtual void EndReading() {}
+};
+
+// Keys are read for as long as this lives: the viewer and the -SN dialogue hold one.
+class KeyReading {
+  public:
+    explicit KeyReading(KeySource* keys) : keys_(keys) {
+        if (keys_ != nullptr) keys_->BeginReading();
+    }
+    ~KeyReading() {
+        if (keys_ != nullptr) keys_->EndReading();
+    }
+    KeyReading(const KeyReading&) = delete;
+    KeyReading& operator=(const KeyReading&) = delete;
+
+  private:
+    KeySource* keys_;
 };
 
 struct Console {

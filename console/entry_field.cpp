@@ -82,9 +82,14 @@ void OpenGapAt(FieldCells& cells, const TextEntryState& state, int column) {
         cells.SetCharacter(c, cells.Get(c - 1).character);
 }
 
+// Shows the screen and reads a key; when the terminal asks for it meanwhile (a resize, a continue
+// after Ctrl-Z), the screen is shown again, whole, and the wait goes on.
 int ReadKeyShown(Console& console) {
-    console.Present();
-    return console.keys != nullptr ? console.keys->ReadKey() : key::kEsc;
+    for (;;) {
+        console.Present();
+        int k = console.keys != nullptr ? console.keys->ReadKey() : key::kEsc;
+        if (k != key::kRedraw) return k;
+    }
 }
 
 // Draws a fresh field and makes it the kept one. False for a field of width 0.

@@ -133,6 +133,13 @@ TEST(TextEntryField, KeysOfTheTable) {
         {"a key without a character ends", "ABCDE", {kF1}, false, "ABCDE", kF1, 5},
         {"a control key ends", "ABCDE", {1}, false, "ABCDE", 1, 5},
         {"the last column's character ends at once", "ABC", {'x', 'y', 'z'}, false, "xyz", 'z', 3},
+        {"a redraw (resize, continue after Ctrl-Z) is no key",
+         "ABCDE",
+         {kRight, kRedraw, 'x', kEnter},
+         false,
+         "AxCDE",
+         kEnter,
+         5},
     };
     for (const EditCase& c : cases) {
         FieldRig rig;
@@ -266,27 +273,33 @@ TEST(YesNoField, AnswersAndKeys) {
         {'y', 'Y', 'Y'},      {'Y', 'Y', 'Y'},      {'n', 'N', 'N'}, {key::kEnter, 13, 'N'},
         {key::kEsc, 27, 'N'}, {key::kUp, -72, 'N'}, {'q', 'Q', 'N'}, {1, 1, 'N'},
     };
+    // Each key also after a redraw (a resize, a continue after Ctrl-Z), which is no key.
     for (const YesNoCase& c : cases) {
-        Console console;
-        console.screen.SetCursorShape(kHalfBlockCursor);
-        uint8_t waiting_attribute = 0;
-        CursorShape waiting_shape{};
-        ScriptedKeys keys({c.key_pressed}, [&](size_t) {
-            waiting_attribute = console.screen.At(12, 6).attribute;
-            waiting_shape = console.screen.GetCursorShape();
-        });
-        console.keys = &keys;
-        std::string answer = "N";
-        int key = 0;
-        YesNoField(console, answer, "OK?  ", key, 0x07, 0x70, 12, 1);
-        EXPECT_EQ(key, c.expected_key) << c.key_pressed;
-        EXPECT_EQ(answer[0], c.expected_answer) << c.key_pressed;
-        EXPECT_EQ(console.screen.Text(12, 1, 6), std::string("OK?  ") + c.expected_answer);
-        EXPECT_EQ(waiting_attribute, 0x70);
-        EXPECT_EQ(waiting_shape, kUnderlineCursor);
-        EXPECT_EQ(console.screen.At(12, 6).attribute, 0x07);
-        EXPECT_EQ(console.screen.GetCursorShape(), kHalfBlockCursor);
-        EXPECT_EQ(console.screen.CursorColumn(), 6);
+        for (bool redraw_first : {false, true}) {
+            Console console;
+            console.screen.SetCursorShape(kHalfBlockCursor);
+            uint8_t waiting_attribute = 0;
+            CursorShape waiting_shape{};
+            std::vector<int> pressed{c.key_pressed};
+            if (redraw_first) pressed.insert(pressed.begin(), key::kRedraw);
+            ScriptedKeys keys(pressed, [&](size_t) {
+                waiting_attribute = console.screen.At(12, 6).attribute;
+                waiting_shape = console.screen.GetCursorShape();
+            });
+            console.keys = &keys;
+            std::string answer = "N";
+            int key = 0;
+            YesNoField(console, answer, "OK?  ", key, 0x07, 0x70, 12, 1);
+            EXPECT_EQ(key, c.expected_key) << c.key_pressed;
+            EXPECT_EQ(answer[0], c.expected_answer) << c.key_pressed;
+            EXPECT_EQ(console.screen.Text(12, 1, 6), std::string("OK?  ") + c.expected_answer);
+            EXPECT_EQ(waiting_attribute, 0x70);
+            EXPECT_EQ(waiting_shape, kUnderlineCursor);
+            EXPECT_EQ(console.screen.At(12, 6).attribute, 0x07);
+            EXPECT_EQ(console.screen.GetCursorShape(), kHalfBlockCursor);
+            EXPECT_EQ(console.screen.CursorColumn(), 6);
+            EXPECT_TRUE(keys.AllRead());
+        }
     }
 }
 

@@ -182,34 +182,54 @@ std::optional<DecodedKey> DecodeKey(std::string_view input, bool more_may_follow
 
 // ---- TerminalKeys ----
 
-TerminalKeys::TerminalKeys(int fd) : fd_(fd), raw_(std::make_unique<RawMode>(fd)) {}
+TerminalKeys::TerminalKeys(int fd) : fd_(fd), events_seen_(TerminalEventCount()) {}
 
 TerminalKeys::~TerminalKeys() = default;
 
-bool TerminalKeys::ReadMore(int timeout_ms) {
+void TerminalKeys::BeginReading() {
+    if (reading_++ == 0) raw_ = std::make_unique<RawMode>(fd_);
+}
+
+void TerminalKeys::EndReading() {
+    if (reading_ > 0 && --reading_ == 0) raw_.reset();
+}
+
+TerminalKeys::Waited TerminalKeys::ReadMore(int timeout_ms, bool watch_events) {
     for (;;) {
-        pollfd wait{fd_, POLLIN, 0};
-        int ready = ::poll(&wait, 1, timeout_ms);
+        pollfd waits[2] = {{fd_, POLLIN, 0}, {TerminalEventFd(), POLLIN, 0}};
+        nfds_t count = watch_events && waits[1].fd >= 0 ? 2 : 1;
+        int ready = ::poll(waits, count, timeout_ms);
         if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) return false;
+        if (ready == 0) return Waited::kNothing;
+        if (ready > 0 && count == 2 && (waits[1].revents & POLLIN) != 0) {
+            DrainTerminalEvents();
+            int events = TerminalEventCount();
+            if (events != events_seen_) {
+                events_seen_ = events;
+                return Waited::kTerminalEvent;
+            }
+            if ((waits[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        }
         char bytes[256];
         ssize_t got = ready < 0 ? -1 : ::read(fd_, bytes, sizeof bytes);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (got <= 0) {
             ended_ = true;
-            return false;
+            return Waited::kNothing;
         }
         pending_.append(bytes, static_cast<size_t>(got));
-        return true;
+        return Waited::kInput;
     }
 }
 
 int TerminalKeys::ReadKey() {
+    KeyReading one_key(this);  // raw mode for this key, unless keys are being read anyway
     for (;;) {
         if (!pending_.empty()) {
             std::optional<DecodedKey> decoded = DecodeKey(pending_, !ended_);
             if (!decoded) {
-                if (ReadMore(static_cast<int>(kSequenceWait.count()))) continue;
+                int wait_ms = static_cast<int>(kSequenceWait.count());
+                if (ReadMore(wait_ms, /*watch_events=*/false) == Waited::kInput) continue;
                 decoded = DecodeKey(pending_, false);
             }
             pending_.erase(0, decoded->length);
@@ -217,7 +237,7 @@ int TerminalKeys::ReadKey() {
             continue;
         }
         if (ended_) return key::kEsc;
-        ReadMore(-1);
+        if (ReadMore(-1, /*watch_events=*/true) == Waited::kTerminalEvent) return key::kRedraw;
     }
 }
 

@@ -32,9 +32,11 @@ struct DecodedKey {
 // they are, so that a lone ESC is the Esc key.
 std::optional<DecodedKey> DecodeKey(std::string_view input, bool more_may_follow);
 
-// The terminal on a file descriptor (standard input), put into raw mode for as long as the
-// object lives. End of input, or a read error, reads as Esc, so that no loop waits forever on a
-// closed terminal.
+// The terminal on a file descriptor (standard input). It is in raw mode only while keys are
+// read: between BeginReading and EndReading (KeyReading in console.h), and for a single ReadKey
+// outside them; a run that reads no key leaves the terminal's modes alone. End of input, or a
+// read error, reads as Esc, so that no loop waits forever on a closed terminal. A continue after
+// a stop, or a resize of the terminal, while a key is awaited reads as key::kRedraw.
 class TerminalKeys : public KeySource {
   public:
     explicit TerminalKeys(int fd = 0);
@@ -43,17 +45,23 @@ class TerminalKeys : public KeySource {
     TerminalKeys& operator=(const TerminalKeys&) = delete;
 
     int ReadKey() override;
+    void BeginReading() override;
+    void EndReading() override;
 
     // How long the bytes of one escape sequence may lie apart.
     static constexpr std::chrono::milliseconds kSequenceWait{50};
 
   private:
-    // Reads what is there within `timeout_ms` (-1: wait as long as it takes). False when
-    // nothing came in time, or the input ended.
-    bool ReadMore(int timeout_ms);
+    enum class Waited { kInput, kNothing, kTerminalEvent };
+    // Reads what is there within `timeout_ms` (-1: wait as long as it takes). kNothing when
+    // nothing came in time, or the input ended; with `watch_events`, kTerminalEvent when a
+    // terminal event came first.
+    Waited ReadMore(int timeout_ms, bool watch_events);
 
     int fd_;
+    int reading_ = 0;  // nested BeginReading calls
     std::unique_ptr<RawMode> raw_;
+    int events_seen_ = 0;
     std::string pending_;
     bool ended_ = false;
 };

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include "console/test_pty.h"
 
 #include <string>
 #include <vector>
@@ -94,6 +98,37 @@ TEST(TerminalKeys, ReadsKeysFromATerminalAndTellsALoneEsc) {
         EXPECT_EQ(keys.ReadKey(), 27);  // the terminal went away: Esc, not a wait forever
     }
     ::close(slave);
+}
+
+bool InRawMode(int fd) {
+    termios modes{};
+    ::tcgetattr(fd, &modes);
+    return (modes.c_lflag & (ICANON | ECHO)) == 0;
+}
+
+// The terminal is raw only while keys are read: for one ReadKey, or for as long as a KeyReading
+// lives. A resize while a key is awaited reads as kRedraw, once.
+TEST(TerminalKeys, RawModeOnlyWhileKeysAreRead) {
+    testing::PseudoTerminal terminal(25, 80);
+    TerminalKeys keys(terminal.fd());
+    EXPECT_FALSE(InRawMode(terminal.fd())) << "a keyboard that reads nothing changes nothing";
+    terminal.Type("a");
+    EXPECT_EQ(keys.ReadKey(), 'a');
+    EXPECT_FALSE(InRawMode(terminal.fd()));
+    {
+        KeyReading reading(&keys);
+        EXPECT_TRUE(InRawMode(terminal.fd()));
+        { KeyReading nested(&keys); }
+        EXPECT_TRUE(InRawMode(terminal.fd()));
+        terminal.Type("b");
+        EXPECT_EQ(keys.ReadKey(), 'b');
+        EXPECT_TRUE(InRawMode(terminal.fd()));
+        ::raise(SIGWINCH);
+        terminal.Type("c");
+        EXPECT_EQ(keys.ReadKey(), key::kRedraw);
+        EXPECT_EQ(keys.ReadKey(), 'c');
+    }
+    EXPECT_FALSE(InRawMode(terminal.fd()));
 }
 
 TEST(ScriptedKeys, GivesItsKeysThenRefusesToInventMore) {

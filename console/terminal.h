@@ -1,14 +1,20 @@
 // The screen model's mirror on a real terminal (ANSI/VT sequences, glyphs in UTF-8, the 16 PC
 // colours as the 16 ANSI colours), and the guard that leaves the terminal sane however the
-// program ends: normal end, failure, Ctrl-C, SIGTERM or SIGHUP.
+// program ends: normal end, failure, Ctrl-C, SIGTERM or SIGHUP. Ctrl-Z puts the terminal back
+// the same way before the program stops, and continuing takes up again what was active.
 #pragma once
 
-#include <array>
 #include <string>
+#include <vector>
 
 #include "console/screen.h"
 
 namespace zebu {
+
+struct TerminalSize {
+    int rows = kScreenRows;
+    int columns = kScreenColumns;
+};
 
 class TerminalMirror {
   public:
@@ -18,7 +24,9 @@ class TerminalMirror {
     TerminalMirror(const TerminalMirror&) = delete;
     TerminalMirror& operator=(const TerminalMirror&) = delete;
 
-    // Draws what changed in the model since the last call, then the cursor.
+    // Draws what changed in the model since the last call, then the cursor. The model is drawn
+    // from the top left corner, as far as the terminal reaches. After a clear of the model, a
+    // resize of the model or the terminal, or a stop and continue, every cell is drawn again.
     void Present(const Screen& screen);
     void Bell();
     // The alternate screen keeps what the terminal showed before; leaving it shows that again.
@@ -27,6 +35,8 @@ class TerminalMirror {
     bool InAlternateScreen() const;
     // Forgets what was drawn, so that the next Present draws every cell.
     void Invalidate() { valid_ = false; }
+    // The terminal's size now; 25 x 80 when it does not tell.
+    TerminalSize Size() const;
 
   private:
     void Emit(const std::string& bytes);
@@ -34,7 +44,9 @@ class TerminalMirror {
     int fd_;
     bool valid_ = false;
     int clears_seen_ = -1;
-    std::array<std::array<Cell, kScreenColumns>, kScreenRows> shown_{};
+    int events_seen_ = 0;
+    int shown_columns_ = 0;
+    std::vector<Cell> shown_;  // what the terminal shows of the model, row by row
     bool cursor_state_known_ = false;
     bool cursor_visible_ = true;
     CursorShape cursor_shape_{};
@@ -43,8 +55,10 @@ class TerminalMirror {
 // The escape sequence that sets the colours of a PC attribute byte.
 std::string AttributeSequence(uint8_t attribute);
 
-// Raw keyboard mode for reading keys one at a time: no echo, no line editing, Enter as CR;
-// Ctrl-C still interrupts (and the guard restores the terminal). Restored when destroyed.
+// Raw keyboard mode for reading keys one at a time: no echo, no line editing, Enter as CR.
+// Ctrl-C still interrupts (and the guard restores the terminal), and Ctrl-Z still stops the
+// program (the terminal's modes are put back meanwhile, raw mode taken up again when it
+// continues in the foreground). Restored when destroyed.
 class RawMode {
   public:
     explicit RawMode(int fd);
@@ -58,5 +72,13 @@ class RawMode {
 
 // Puts the terminal back now: modes, colours, cursor, alternate screen. Safe to call twice.
 void RestoreTerminal();
+
+// Events after which the whole screen must be drawn again: the program continued after a stop,
+// or the terminal was resized. The count grows with each event; the file descriptor (-1 until
+// the first mirror exists) becomes readable when it does, so that a wait for a key can wait for
+// both. DrainTerminalEvents empties it.
+int TerminalEventCount();
+int TerminalEventFd();
+void DrainTerminalEvents();
 
 }  // namespace zebu

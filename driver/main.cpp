@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     if (::isatty(STDOUT_FILENO)) {
         mirror = std::make_unique<zebu::TerminalMirror>(STDOUT_FILENO);
         console.mirror = mirror.get();
+        // The keyboard changes the terminal's modes only while keys are read (the viewer, the
+        // -SN dialogue): a run started in the background, or killed, leaves them alone.
         if (::isatty(STDIN_FILENO)) {
             keys = std::make_unique<zebu::TerminalKeys>(STDIN_FILENO);
             console.keys = keys.get();

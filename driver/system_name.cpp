@@ -207,6 +207,7 @@ PatchResult PatchSystemName(const std::string& path, std::string_view name_with_
 }
 
 int ConfigureSystemName(Console& console, const std::string& executable) {
+    KeyReading reading(console.keys);  // the terminal in raw mode for the whole dialogue
     Screen& screen = console.screen;
     ShowBanner(console);
     ShowExplanation(screen);

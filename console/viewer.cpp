@@ -94,9 +94,22 @@ std::string ReadLineStart(std::FILE* report, const std::string& path, int64_t st
     return line;
 }
 
+// The listing fills the terminal: the model takes its size (the default 80 x 25 without a
+// terminal), and a page is one row less. A resized model starts blank.
+void FitToTerminal(Console& console, ReportView& view) {
+    TerminalSize size = console.mirror != nullptr ? console.mirror->Size() : TerminalSize{};
+    Screen& screen = console.screen;
+    if (size.rows != screen.Rows() || size.columns != screen.Columns()) {
+        screen.Resize(std::max(size.rows, 2), size.columns);
+        screen.Clear();
+    }
+    view.PageRows = screen.Rows() - 1;
+}
+
 // Leaves the viewer: the start-up screen back in the model, the cursor visible, and the terminal
 // back on the screen it showed before the program started.
 void PutScreenBack(Console& console, const std::vector<Cell>& saved_screen) {
+    console.screen.Resize(kScreenRows, kScreenColumns);
     console.screen.RestoreRect(1, 1, kScreenRows, kScreenColumns, saved_screen);
     console.screen.SetCursorVisible(true);
     if (console.mirror == nullptr) return;
@@ -166,6 +179,7 @@ bool ApplyViewerKey(ReportView& view, int key) {
     const int n = view.LineCount();
     const int top = view.TopLine;
     const int column = view.FirstColumn;
+    const int page = view.PageRows;
     switch (key) {
         case key::kEsc:
         case 'X':
@@ -176,20 +190,19 @@ bool ApplyViewerKey(ReportView& view, int key) {
             if (top > 1) --view.TopLine;
             break;
         case key::kDown:
-            if (top + 1 + (kViewerRows - 1) <= n) ++view.TopLine;
+            if (top + 1 + (page - 1) <= n) ++view.TopLine;
             break;
         case key::kPageUp:
-            view.TopLine = std::max(1, top - kViewerRows);
+            view.TopLine = std::max(1, top - page);
             return true;  // shown again even at the top
         case key::kPageDown:
-            view.TopLine =
-                top + kViewerRows <= n ? top + kViewerRows : std::max(1, n - (kViewerRows - 1));
+            view.TopLine = top + page <= n ? top + page : std::max(1, n - (page - 1));
             break;
         case key::kHome:
             view.TopLine = 1;
             break;
         case key::kEnd:
-            view.TopLine = std::max(1, n - (kViewerRows - 1));
+            view.TopLine = std::max(1, n - (page - 1));
             break;
         case key::kRight:
             if (column < kWidestFirstColumn) ++view.FirstColumn;
@@ -207,14 +220,15 @@ void ShowReportPage(Screen& screen, std::FILE* report, const std::string& path,
                     const ReportView& view) {
     const uint8_t attribute = screen.Attribute();
     const size_t skipped = static_cast<size_t>(view.FirstColumn - 1);
-    for (int row = 1; row <= kViewerRows; ++row) {
+    const int columns = screen.Columns();
+    for (int row = 1; row <= view.PageRows; ++row) {
         int64_t line = static_cast<int64_t>(view.TopLine) + row - 1;
         std::string text;
         if (line <= view.LineCount()) {
             text = ReadLineStart(report, path, view.LineTable[static_cast<size_t>(line - 1)],
-                                 skipped + kScreenColumns);
+                                 skipped + static_cast<size_t>(columns));
         }
-        for (int column = 1; column <= kScreenColumns; ++column) {
+        for (int column = 1; column <= columns; ++column) {
             size_t index = skipped + static_cast<size_t>(column - 1);
             auto character = index < text.size() ? static_cast<uint8_t>(text[index]) : uint8_t{' '};
             screen.Put(row, column, Cell{character, attribute});
@@ -232,10 +246,12 @@ void ListReport(Console& console, const std::string& report_path,
     view.LineTable = BuildLineTable(report.get(), report_path);
 
     if (console.mirror != nullptr) console.mirror->EnterAlternateScreen();
+    KeyReading reading(console.keys);
     Screen& screen = console.screen;
     screen.Clear();
     screen.SetColors(kListingForeground, 0);
     screen.SetCursorVisible(false);
+    FitToTerminal(console, view);
     bool show = true;
     while (!view.Quit) {
         if (show) {
@@ -243,6 +259,11 @@ void ListReport(Console& console, const std::string& report_path,
             console.Present();
         }
         int key = console.keys != nullptr ? console.keys->ReadKey() : key::kEsc;
+        if (key == key::kRedraw) {
+            FitToTerminal(console, view);
+            show = true;
+            continue;
+        }
         show = ApplyViewerKey(view, key);
     }
     report.reset();

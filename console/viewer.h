@@ -1,5 +1,7 @@
-// The report viewer: lists the report on the screen a page of 24 lines at a time, with the
-// paging and scrolling keys, then puts the screen back as it was when the program started.
+// The report viewer: lists the report on the screen a page at a time, with the paging and
+// scrolling keys, then puts the screen back as it was when the program started. A page is the
+// terminal's height less one row (24 lines on 80 x 25, and without a terminal) and as wide as
+// the terminal; it follows the terminal when it is resized.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +15,7 @@
 namespace zebu {
 
 inline constexpr size_t kCountLinesBufferSize = 4096;
-inline constexpr int kViewerRows = 24;  // the viewer never writes row 25
+inline constexpr int kViewerRows = 24;  // a page on 80 x 25: the viewer never writes row 25
 
 // Counts the lines of a file: its CR bytes, plus one when its last byte (LF bytes at the very end
 // left aside) is not a CR. 0 for an empty file; -1 when the name is empty or longer than 64
@@ -26,6 +28,7 @@ struct ReportView {
     int TopLine = 1;                 // the report line shown on screen row 1
     int FirstColumn = 1;             // the report column shown in screen column 1
     bool Quit = false;
+    int PageRows = kViewerRows;  // report lines a page shows: the screen's rows less one
 
     int LineCount() const { return static_cast<int>(LineTable.size()); }
 };
@@ -34,18 +37,21 @@ struct ReportView {
 // belongs to its line end; a last line without CR counts too.
 std::vector<int64_t> BuildLineTable(std::FILE* report, const std::string& path);
 
-// Applies one key of the viewer's table. True when the view changed and the page must be shown
-// again; keys that change nothing give false, and so does the quit key (which sets Quit).
+// Applies one key of the viewer's table, paging by PageRows. True when the view changed and the
+// page must be shown again; keys that change nothing give false, and so does the quit key (which
+// sets Quit).
 bool ApplyViewerKey(ReportView& view, int key);
 
-// Draws rows 1 to 24 of the page in the current colours: row r shows report line TopLine + r - 1
-// from column FirstColumn on, cut or padded to 80 columns; rows past the end stay blank.
+// Draws rows 1 to PageRows of the page in the current colours: row r shows report line
+// TopLine + r - 1 from column FirstColumn on, cut or padded to the screen's width; rows past the
+// end stay blank.
 void ShowReportPage(Screen& screen, std::FILE* report, const std::string& path,
                     const ReportView& view);
 
 // The listing on the screen model: clears the screen, shows pages in light green on black and
 // follows the keys until Esc, X or x; then the model gets `saved_screen` back (rows 1 to 25,
-// columns 1 to 80) and the cursor is made visible. With a mirror, the listing is shown on the
+// columns 1 to 80) and the cursor is made visible. With a mirror, the model takes the terminal's
+// size while the listing runs (again after each key::kRedraw), and the listing is shown on the
 // terminal's alternate screen (entered here unless it already is), which is left at the end.
 void ListReport(Console& console, const std::string& report_path,
                 const std::vector<Cell>& saved_screen);

@@ -13,6 +13,7 @@
 
 #include "console/keys.h"
 #include "console/terminal.h"
+#include "console/test_pty.h"
 #include "text/failure.h"
 
 namespace zebu {
@@ -36,14 +37,17 @@ class ScratchDir {
     std::string path_;
 };
 
-// A report of `count` CR LF lines "Line 1", "Line 2", ... each padded to 76 columns with dots.
-std::string NumberedReport(int count) {
+// Line `number` of a numbered report: "Line 1 " padded with dots to `width` columns.
+std::string ReportLine(int number, size_t width = 76) {
+    std::string line = "Line " + std::to_string(number) + " ";
+    line.resize(width, '.');
+    return line;
+}
+
+// A report of `count` CR LF lines "Line 1", "Line 2", ... each padded to `width` columns.
+std::string NumberedReport(int count, size_t width = 76) {
     std::string report;
-    for (int i = 1; i <= count; ++i) {
-        std::string line = "Line " + std::to_string(i) + " ";
-        line.resize(76, '.');
-        report += line + "\r\n";
-    }
+    for (int i = 1; i <= count; ++i) report += ReportLine(i, width) + "\r\n";
     return report;
 }
 
@@ -112,6 +116,7 @@ TEST(ApplyViewerKey, LimitsOfEveryKey) {
         int lines, top, column, key;
         int new_top, new_column;
         bool shown_again;
+        int page = kViewerRows;
     };
     const std::vector<Case> cases = {
         {"Up at line 1", 100, 1, 1, kUp, 1, 1, false},
@@ -135,12 +140,27 @@ TEST(ApplyViewerKey, LimitsOfEveryKey) {
         {"Left", 100, 1, 3, kLeft, 1, 2, true},
         {"other keys", 100, 5, 5, 'q', 5, 5, false},
         {"Enter", 100, 5, 5, kEnter, 5, 5, false},
+        // Pages of a 40-row and a 20-row terminal.
+        {"Page Down by 39", 100, 1, 1, kPageDown, 40, 1, true, 39},
+        {"Page Down by 39 past the end goes to n - 38", 100, 79, 1, kPageDown, 62, 1, true, 39},
+        {"Page Up by 39", 100, 62, 1, kPageUp, 23, 1, true, 39},
+        {"End by 39", 100, 1, 1, kEnd, 62, 1, true, 39},
+        {"Down at the end by 39", 100, 62, 1, kDown, 62, 1, false, 39},
+        {"Down by 39", 100, 61, 1, kDown, 62, 1, true, 39},
+        {"Page Down by 19 to a short last page", 100, 77, 1, kPageDown, 96, 1, true, 19},
+        {"Page Down by 19 past the end goes to n - 18", 100, 96, 1, kPageDown, 82, 1, true, 19},
+        {"End by 19", 100, 1, 1, kEnd, 82, 1, true, 19},
+        {"Down at the end by 19", 100, 82, 1, kDown, 82, 1, false, 19},
+        {"Page Up by 19", 100, 82, 1, kPageUp, 63, 1, true, 19},
+        {"End on a 39-line report by 39", 39, 1, 1, kEnd, 1, 1, false, 39},
+        {"one-line pages", 3, 1, 1, kEnd, 3, 1, true, 1},
     };
     for (const Case& c : cases) {
         ReportView view;
         view.LineTable.assign(static_cast<size_t>(c.lines), 0);
         view.TopLine = c.top;
         view.FirstColumn = c.column;
+        view.PageRows = c.page;
         EXPECT_EQ(ApplyViewerKey(view, c.key), c.shown_again) << c.name;
         EXPECT_EQ(view.TopLine, c.new_top) << c.name;
         EXPECT_EQ(view.FirstColumn, c.new_column) << c.name;
@@ -155,33 +175,36 @@ TEST(ApplyViewerKey, LimitsOfEveryKey) {
 }
 
 // Runs the listing on the screen model with `keys` (Esc is added at the end) and records, at
-// every wait for a key, the text of screen rows 1 to 24.
+// every wait for a key, the text of every screen row. With a mirror, on its terminal.
 struct ListingRun {
     std::vector<std::vector<std::string>> pages;  // pages[i]: the screen while key i was awaited
     Console console;
 };
 
 std::unique_ptr<ListingRun> RunListing(const std::string& path, std::vector<int> keys,
-                                       std::function<void(Screen&, size_t)> at_wait = {}) {
+                                       std::function<void(Screen&, size_t)> at_wait = {},
+                                       TerminalMirror* mirror = nullptr) {
     auto run = std::make_unique<ListingRun>();
     keys.push_back(key::kEsc);
     Screen& screen = run->console.screen;
     ScriptedKeys script(keys, [&](size_t i) {
         std::vector<std::string> rows;
-        for (int row = 1; row <= kViewerRows; ++row) rows.push_back(Trimmed(screen.RowText(row)));
+        for (int row = 1; row <= screen.Rows(); ++row) rows.push_back(Trimmed(screen.RowText(row)));
         run->pages.push_back(rows);
         if (at_wait) at_wait(screen, i);
     });
     run->console.keys = &script;
+    run->console.mirror = mirror;
     std::vector<Cell> saved = screen.SaveRect(1, 1, kScreenRows, kScreenColumns);
     ListReport(run->console, path, saved);
     EXPECT_TRUE(script.AllRead());
     run->console.keys = nullptr;
+    run->console.mirror = nullptr;
     return run;
 }
 
 std::string LineText(int number) {
-    return Trimmed(NumberedReport(number).substr(78 * (number - 1), 76));
+    return ReportLine(number);
 }
 
 TEST(ListReport, PagesThroughAHundredLineReport) {
@@ -230,6 +253,111 @@ TEST(ListReport, ScrollsSidewaysToAnEmptyPageAndBack) {
     EXPECT_EQ(pages[1][0], LineText(1).substr(1));  // one column to the right
     for (const std::string& row : pages[80]) EXPECT_EQ(row, "");
     EXPECT_EQ(pages[80 + 76][0], LineText(1).substr(4));  // column 5 after 76 Lefts
+}
+
+// On a terminal the model takes the terminal's size: a page is its height less one row, as wide as
+// the terminal, and it follows a resize (key::kRedraw after the terminal changed). Each step is a
+// key, after which the page must start at `top`; a resize step changes the terminal first.
+TEST(ListReport, PagesByTheTerminalsHeightAndFollowsAResize) {
+    using namespace key;
+    struct Step {
+        int key;
+        int top;
+        int resize_rows = 0, resize_columns = 0;
+    };
+    struct Case {
+        const char* name;
+        int rows, columns;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"80 x 25: pages of 24",
+         25,
+         80,
+         {{kPageDown, 25},
+          {kPageDown, 49},
+          {kPageDown, 73},
+          {kPageDown, 97},
+          {kDown, 97},
+          {kEnd, 77},
+          {kPageUp, 53},
+          {kHome, 1}}},
+        {"100 x 40: pages of 39, 100 columns",
+         40,
+         100,
+         {{kPageDown, 40},
+          {kPageDown, 79},
+          {kPageDown, 62},
+          {kDown, 62},
+          {kUp, 61},
+          {kEnd, 62},
+          {kPageUp, 23},
+          {kHome, 1}}},
+        {"80 x 20: pages of 19",
+         20,
+         80,
+         {{kPageDown, 20},
+          {kPageDown, 39},
+          {kPageDown, 58},
+          {kPageDown, 77},
+          {kPageDown, 96},
+          {kDown, 96},
+          {kEnd, 82},
+          {kUp, 81},
+          {kPageUp, 62},
+          {kHome, 1}}},
+        {"60 x 15: pages of 14, 60 columns", 15, 60, {{kPageDown, 15}, {kEnd, 87}, {kHome, 1}}},
+        {"resized from 80 x 20 to 80 x 30 and back",
+         20,
+         80,
+         {{kPageDown, 20},
+          {kRedraw, 20, 30, 80},
+          {kPageDown, 49},
+          {kEnd, 72},
+          {kRedraw, 72, 20, 80},
+          {kEnd, 82},
+          {kRedraw, 82, 40, 100}}},
+    };
+    ScratchDir dir;
+    const size_t width = 110;  // wider than any terminal here
+    std::string path = dir.Write("ZEBURpt.Txt", NumberedReport(100, width));
+    for (const Case& c : cases) {
+        testing::PseudoTerminal terminal(c.rows, c.columns);
+        TerminalMirror mirror(terminal.fd());
+        std::vector<int> keys;
+        for (const Step& step : c.steps) keys.push_back(step.key);
+        // The terminal's size while each page was shown: pages[i] is the page before key i.
+        std::vector<std::pair<int, int>> sizes{{c.rows, c.columns}};
+        auto run = RunListing(
+            path, keys,
+            [&](Screen&, size_t i) {
+                if (i >= c.steps.size()) return;
+                std::pair<int, int> size = sizes.back();
+                if (c.steps[i].resize_rows > 0) {
+                    size = {c.steps[i].resize_rows, c.steps[i].resize_columns};
+                    terminal.Resize(size.first, size.second);
+                }
+                sizes.push_back(size);
+            },
+            &mirror);
+        ASSERT_EQ(run->pages.size(), c.steps.size() + 1) << c.name;
+        for (size_t i = 0; i < run->pages.size(); ++i) {
+            const int top = i == 0 ? 1 : c.steps[i - 1].top;
+            const auto [rows, columns] = sizes[i];
+            const std::string where = std::string(c.name) + ", page " + std::to_string(i);
+            const std::vector<std::string>& page = run->pages[i];
+            ASSERT_EQ(static_cast<int>(page.size()), rows) << where;
+            for (int row = 1; row < rows; ++row) {
+                int line = top + row - 1;
+                std::string expected =
+                    line <= 100 ? ReportLine(line, width).substr(0, static_cast<size_t>(columns))
+                                : "";
+                ASSERT_EQ(page[static_cast<size_t>(row - 1)], expected) << where << ", row " << row;
+            }
+            EXPECT_EQ(page.back(), "") << where << ": the last row is not written";
+        }
+    }
+    RestoreTerminal();
 }
 
 TEST(ListReport, PutsTheStartupScreenBackAndShowsTheCursor) {
@@ -287,40 +415,47 @@ TEST(ReportViewer, WithoutATerminalCopiesTheReportUnchanged) {
     EXPECT_EQ(copied, bytes);
 }
 
-// On a terminal, the report's control bytes reach it only as glyphs, the listing is on the
-// alternate screen, and the cursor is visible when the viewer is left.
+// On a terminal of any size, the report's control bytes reach it only as glyphs, the listing is
+// on the alternate screen, and the cursor is visible when the viewer is left.
 TEST(ReportViewer, OnATerminalDrawsGlyphsOnTheAlternateScreen) {
     ScratchDir dir;
-    std::string path = dir.Write("ZEBURpt.Txt", std::string("evil \x1b]0;owned\x07 \x9b"
-                                                            "2J end\r\n"));
-    int fd = ::memfd_create("terminal", 0);
-    ASSERT_GE(fd, 0);
-    {
-        TerminalMirror mirror(fd);
-        Console console;
-        console.mirror = &mirror;
-        ScriptedKeys keys({key::kDown, key::kEsc});
-        console.keys = &keys;
-        EXPECT_EQ(
-            ReportViewer(console, path, console.screen.SaveRect(1, 1, kScreenRows, kScreenColumns)),
-            0);
-        EXPECT_FALSE(mirror.InAlternateScreen());
+    using namespace std::string_literals;
+    const std::string evil =
+        "evil \x1b]0;owned\x07 \x9b"
+        "2J \x08\x7f\x00\x0a end\r\n"s;
+    std::string path = dir.Write("ZEBURpt.Txt", evil + NumberedReport(60, 120));
+    for (auto [rows, columns] : {std::pair{25, 80}, {40, 100}, {12, 30}}) {
+        const std::string size = std::to_string(columns) + " x " + std::to_string(rows);
+        testing::PseudoTerminal terminal(rows, columns);
+        {
+            TerminalMirror mirror(terminal.fd());
+            Console console;
+            console.mirror = &mirror;
+            ScriptedKeys keys({key::kDown, key::kPageDown, key::kHome, key::kEsc});
+            console.keys = &keys;
+            EXPECT_EQ(ReportViewer(console, path,
+                                   console.screen.SaveRect(1, 1, kScreenRows, kScreenColumns)),
+                      0);
+            EXPECT_FALSE(mirror.InAlternateScreen());
+        }
+        const std::string out = terminal.TakeOutput();
+        size_t enter = out.find("\x1b[?1049h");
+        size_t leave = out.rfind("\x1b[?1049l");
+        ASSERT_NE(enter, std::string::npos) << size;
+        ASSERT_NE(leave, std::string::npos) << size;
+        EXPECT_LT(enter, leave) << size;
+        for (unsigned char c : out) {
+            ASSERT_TRUE(c >= 0x20 || c == 0x1B) << size << ": a raw control byte " << int{c};
+            ASSERT_NE(c, 0x7F) << size;
+        }
+        EXPECT_EQ(out.find("\x1b]"), std::string::npos) << size << ": the report's OSC";
+        EXPECT_EQ(out.find('\x9b'), std::string::npos) << size << ": a raw C1 byte";
+        EXPECT_NE(out.find("\xe2\x86\x90]0;owned\xe2\x80\xa2"), std::string::npos)
+            << size << ": ESC and BEL shown as their glyphs";
+        EXPECT_NE(out.rfind("\x1b[?25h", leave), std::string::npos)
+            << size << ": cursor visible before leaving";
     }
-    off_t size = ::lseek(fd, 0, SEEK_END);
-    std::string out(static_cast<size_t>(size), '\0');
-    ASSERT_EQ(::pread(fd, out.data(), out.size(), 0), size);
-    ::close(fd);
     RestoreTerminal();
-    size_t enter = out.find("\x1b[?1049h");
-    size_t leave = out.rfind("\x1b[?1049l");
-    ASSERT_NE(enter, std::string::npos);
-    ASSERT_NE(leave, std::string::npos);
-    EXPECT_LT(enter, leave);
-    EXPECT_EQ(out.find("\x1b]"), std::string::npos) << "the report's OSC reached the terminal";
-    EXPECT_EQ(out.find('\x07'), std::string::npos) << "the report's BEL reached the terminal";
-    EXPECT_EQ(out.find('\x9b'), std::string::npos) << "a raw C1 byte reached the terminal";
-    EXPECT_NE(out.find("\xe2\x86\x90]0;owned"), std::string::npos) << "ESC shown as its glyph";
-    EXPECT_NE(out.rfind("\x1b[?25h", leave), std::string::npos) << "cursor visible before leaving";
 }
 
 // A terminal with no keyboard (standard input redirected): the report is written out as a pager

@@ -19,6 +19,7 @@
 #include "driver/system_name.h"
 #include "report/report.h"
 #include "scan/log_reader.h"
+#include "scan/log_source.h"
 #include "scan/scanner.h"
 #include "scan/work_files.h"
 #include "sort/sort_stage.h"
@@ -153,18 +154,19 @@ int RunAnalysis(ProgramState& state) {
     ShowBanner(console);
     console.Present();
     TakeRunLock(state);
-    if (!FileExists(settings.LogName))
-        MissingFile(console, "Unable to locate file " + settings.LogName);
-    settings.PeriodStart = FindPeriodStart(settings.LogName, state.scan.CurrentLine);
+    // The file both passes read: the log itself, or a private copy of it that goes after the scan.
+    std::optional<LogSource> log_source = OpenLogSource(settings.LogName, console);
+    settings.PeriodStart = FindPeriodStart(log_source->Path(), state.scan.CurrentLine);
 
     LogReader log;
-    log.Open(settings.LogName);
+    log.Open(log_source->Path());
     WorkFiles files;
     RemoveWorkFilesOnAbnormalExit(settings);
     files.CreateAll();
     WriteFrame(5, files.Cost, settings.Style);
     state.progress = std::make_unique<ProgressDisplay>(console, settings.LogName);
     ScanLog(state.scan, settings, files, log, *state.progress);
+    log_source.reset();
 
     state.report.CreateForPublishing(kReportFile);
     WriteTitleBlock(state.report, settings, state.scan, state.system_name_field);

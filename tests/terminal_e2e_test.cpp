@@ -1,13 +1,20 @@
 // The built zebu in a real pseudo-terminal: tmux runs a shell, the tests type real keys and read
-// the screen back. They cover the report viewer, the -SN dialogue storing a name in a copy of
-// the program, and the terminal left sane after Ctrl-C.
+// the screen back. They cover the report viewer at several terminal sizes and through a resize,
+// the -SN dialogue storing a name in a copy of the program, job control (a run in the
+// background, Ctrl-Z and fg, SIGKILL), the error box left on the screen, and the terminal left
+// sane after Ctrl-C.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -51,17 +58,18 @@ size_t Count(const std::string& text, const std::string& part) {
     return count;
 }
 
-// A tmux server of its own (its socket in the test's directory) with one 80 x 25 window that
-// runs a plain shell.
+// A tmux server of its own (its socket in the test's directory) with one window, 80 x 25 unless
+// told otherwise, that runs a plain shell.
 class Terminal {
   public:
-    explicit Terminal(const std::filesystem::path& directory)
+    explicit Terminal(const std::filesystem::path& directory, int columns = 80, int rows = 25)
         : tmux_(FindOnPath("tmux")),
           directory_(directory),
-          socket_((directory / "tmux.sock").string()) {
+          socket_((directory / ("tmux" + std::to_string(++servers_) + ".sock")).string()),
+          rows_(rows) {
         if (tmux_.empty()) throw std::runtime_error("tmux is needed for the terminal tests");
-        Tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
-              "PS1='" + kPrompt + " ' exec sh"});
+        Tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
+              std::to_string(rows), "-s", "t", "PS1='" + kPrompt + " ' exec sh"});
         WaitFor(
             [](const std::string& screen) { return screen.find(kPrompt) != std::string::npos; });
     }
@@ -70,8 +78,13 @@ class Terminal {
     std::string Screen() { return Tmux({"capture-pane", "-p", "-t", "t"}); }
     std::vector<std::string> Rows() {
         std::vector<std::string> rows = Lines(Screen());
-        rows.resize(25);
+        rows.resize(static_cast<size_t>(rows_));
         return rows;
+    }
+    void Resize(int columns, int rows) {
+        Tmux({"resize-window", "-t", "t", "-x", std::to_string(columns), "-y",
+              std::to_string(rows)});
+        rows_ = rows;
     }
     void Keys(const std::vector<std::string>& keys) {
         std::vector<std::string> arguments{"send-keys", "-t", "t"};
@@ -117,7 +130,9 @@ class Terminal {
 
     std::string tmux_;
     std::filesystem::path directory_;
-    std::string socket_;
+    std::string socket_;  // a server of its own: the last one may still be on its way out
+    int rows_;
+    static inline int servers_ = 0;
 };
 
 // The terminal's modes as `stty -a` prints them in the pane.
@@ -137,7 +152,7 @@ bool ModesAreSane(Terminal& terminal) {
 std::string HundredLineReport() {
     std::string report;
     for (int i = 1; i <= 100; ++i) {
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%03d", i);
         std::string line = std::string("Line ") + number + " ";
         line.resize(75, '.');
@@ -147,7 +162,7 @@ std::string HundredLineReport() {
 }
 
 std::string ReportRow(int number) {
-    char text[16];
+    char text[24];
     std::snprintf(text, sizeof text, "Line %03d ", number);
     std::string row = text;
     row.resize(75, '.');
@@ -345,6 +360,318 @@ TEST(ZebuTerminal, EscAtTheNameAbortsWithItsMessage) {
     EXPECT_EQ(rows[13], "Aborted - System Name not changed.");
     EXPECT_EQ(rows[14], "STATUS=0");
     EXPECT_TRUE(ReadFile(copy) == original);
+}
+
+// ---- the viewer on terminals of other sizes ----
+
+// A report of 100 lines of 110 columns: "Line 001 " and dots, a bar (0xB3) in column 76, then
+// dashes, so that a wide terminal shows more of every line.
+std::string WideReport() {
+    std::string report;
+    for (int i = 1; i <= 100; ++i) {
+        std::string line = ReportRow(i);
+        line = line.substr(0, 75) + "\xB3" + std::string(34, '-');
+        report += line + "\r\n";
+    }
+    return report;
+}
+
+// Report line `number` of WideReport as a terminal `columns` wide shows it.
+std::string WideRow(int number, int columns) {
+    std::string row = ReportRow(number).substr(0, static_cast<size_t>(std::min(columns, 75)));
+    if (columns > 75) row += "│" + std::string(static_cast<size_t>(columns - 76), '-');
+    return row;
+}
+
+// The whole screen of the viewer at `top`: report lines on every row but the last.
+std::vector<std::string> WidePage(int top, int columns, int rows) {
+    std::vector<std::string> page;
+    for (int row = 1; row < rows; ++row) {
+        int line = top + row - 1;
+        page.push_back(line <= 100 ? WideRow(line, columns) : "");
+    }
+    page.push_back("");
+    return page;
+}
+
+std::vector<std::string> RowsOf(const std::string& screen, int rows) {
+    std::vector<std::string> lines = Lines(screen);
+    lines.resize(static_cast<size_t>(rows));
+    return lines;
+}
+
+// A page is the terminal's height less one row, as wide as the terminal, and follows a resize.
+// Each step is a key (none for a resize alone) after which the page must start at `top`.
+TEST(ZebuTerminal, ViewerFillsTheTerminalAndFollowsAResize) {
+    struct Step {
+        std::string key;
+        int top;
+        int resize_columns = 0, resize_rows = 0;
+    };
+    struct Case {
+        const char* name;
+        int columns, rows;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"100 x 40",
+         100,
+         40,
+         {{"NPage", 40}, {"NPage", 79}, {"NPage", 62}, {"End", 62}, {"Home", 1}}},
+        {"80 x 20", 80, 20, {{"NPage", 20}, {"NPage", 39}, {"End", 82}, {"Home", 1}}},
+        {"80 x 20 resized to 80 x 30",
+         80,
+         20,
+         {{"NPage", 20}, {"", 20, 80, 30}, {"NPage", 49}, {"End", 72}, {"Home", 1}}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "ZEBURpt.Txt", WideReport());
+        Terminal terminal(dir.path(), c.columns, c.rows);
+        terminal.Command(Quoted(ZEBU_BINARY) + " -LL; echo STATUS=$?");
+        int columns = c.columns, rows = c.rows;
+        std::vector<std::string> expected = WidePage(1, columns, rows);
+        std::string screen =
+            terminal.WaitFor([&](const std::string& s) { return RowsOf(s, rows) == expected; });
+        EXPECT_EQ(RowsOf(screen, rows), expected) << c.name << ", the first page";
+        for (const Step& step : c.steps) {
+            if (step.resize_rows > 0) {
+                columns = step.resize_columns;
+                rows = step.resize_rows;
+                terminal.Resize(columns, rows);
+            }
+            if (!step.key.empty()) terminal.Keys({step.key});
+            expected = WidePage(step.top, columns, rows);
+            screen =
+                terminal.WaitFor([&](const std::string& s) { return RowsOf(s, rows) == expected; });
+            EXPECT_EQ(RowsOf(screen, rows), expected)
+                << c.name << ", after " << (step.key.empty() ? "the resize" : step.key);
+        }
+        terminal.Keys({"Escape"});
+        EXPECT_NE(terminal.WaitForText("\nSTATUS=").find("\nSTATUS=0"), std::string::npos)
+            << c.name;
+        EXPECT_EQ(terminal.Flag("alternate_on"), "0") << c.name;
+    }
+}
+
+// ---- job control: the background, Ctrl-Z and fg, SIGKILL ----
+
+// Waits until `path` has content (a shell creates the file of a redirection before it writes).
+bool WaitForFile(const std::filesystem::path& path) {
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    std::error_code no_file;
+    while (std::filesystem::file_size(path, no_file) == 0 || no_file) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// The number that the shell printed after `label` ("STATUS=0"), once it is on the screen; empty
+// when it did not come in time. The typed command shows "$?", never a digit, after the label.
+std::string WaitForNumberAfter(Terminal& terminal, const std::string& label) {
+    auto number_in = [&](const std::string& screen) {
+        for (size_t at = screen.find(label); at != std::string::npos;
+             at = screen.find(label, at + 1)) {
+            size_t end = at + label.size();
+            while (end < screen.size() && std::isdigit(static_cast<unsigned char>(screen[end])))
+                ++end;
+            if (end > at + label.size())
+                return screen.substr(at + label.size(), end - at - label.size());
+        }
+        return std::string();
+    };
+    return number_in(terminal.WaitFor([&](const std::string& s) { return !number_in(s).empty(); }));
+}
+
+// The example log as a FIFO that a writer feeds in two parts: the first as soon as the program
+// opens it, the rest only on Release. Meanwhile the program waits for its log, as it would for a
+// log read from a slow pipe.
+class SlowLog {
+  public:
+    explicit SlowLog(const std::filesystem::path& fifo) : fifo_(fifo) {
+        if (::mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("no FIFO");
+        ::signal(SIGPIPE, SIG_IGN);  // a killed reader must not end the test
+        const std::string log = ReadFile(std::filesystem::path(ZEBU_EXAMPLES_DIR) / "FD.LOG");
+        size_t half = log.find('\n', log.size() / 2) + 1;
+        writer_ = std::thread(
+            [this, first = log.substr(0, half), rest = log.substr(half)] { Feed(first, rest); });
+    }
+    ~SlowLog() {
+        Release(false);
+        writer_.join();
+    }
+    // Lets the rest of the log follow (`send_rest`), or ends it where it stands.
+    void Release(bool send_rest = true) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (released_) return;
+        released_ = true;
+        send_rest_ = send_rest;
+        released_signal_.notify_all();
+    }
+
+  private:
+    void Feed(const std::string& first, const std::string& rest) {
+        int fd = -1;
+        auto deadline = std::chrono::steady_clock::now() + 20s;
+        while ((fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+            if (std::chrono::steady_clock::now() > deadline || IsReleased()) return;
+            std::this_thread::sleep_for(10ms);  // no reader yet
+        }
+        ::fcntl(fd, F_SETFL, 0);
+        WriteAllOf(fd, first);
+        std::unique_lock<std::mutex> lock(mutex_);
+        released_signal_.wait(lock, [this] { return released_; });
+        if (send_rest_) WriteAllOf(fd, rest);
+        ::close(fd);
+    }
+    bool IsReleased() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return released_;
+    }
+    static void WriteAllOf(int fd, const std::string& bytes) {
+        for (size_t done = 0; done < bytes.size();) {
+            ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) return;
+            done += static_cast<size_t>(n);
+        }
+    }
+
+    std::filesystem::path fifo_;
+    std::thread writer_;
+    std::mutex mutex_;
+    std::condition_variable released_signal_;
+    bool released_ = false;
+    bool send_rest_ = false;
+};
+
+// Started with "&" from an interactive shell, a plain run never touches the terminal's modes (a
+// background process that did would be stopped by the terminal) and runs to its end.
+TEST(ZebuJobControl, ARunInTheBackgroundRunsToItsEnd) {
+    TempDir dir;
+    std::filesystem::copy_file(std::filesystem::path(ZEBU_EXAMPLES_DIR) / "FD.LOG", dir / "FD.LOG");
+    Terminal terminal(dir.path());
+    terminal.Command("stty -g > modes.before");
+    ASSERT_TRUE(WaitForFile(dir / "modes.before"));
+    terminal.Command(Quoted(ZEBU_BINARY) + " & wait $!; echo WAITED=$?; stty -g > modes.after");
+    EXPECT_EQ(WaitForNumberAfter(terminal, "WAITED="), "0") << terminal.Screen();
+    ASSERT_TRUE(WaitForFile(dir / "modes.after"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "ZEBURpt.Txt"));
+    EXPECT_EQ(ReadFile(dir / "modes.after"), ReadFile(dir / "modes.before"));
+    EXPECT_TRUE(ModesAreSane(terminal));
+}
+
+// Ctrl-Z stops a run that waits for its log with the terminal put back; after fg the run goes on
+// to its end and the whole screen is drawn again (the shell's lines are gone).
+TEST(ZebuJobControl, CtrlZStopsARunAndFgRedrawsItsScreen) {
+    TempDir dir;
+    SlowLog log(dir / "slow.log");
+    Terminal terminal(dir.path());
+    terminal.Command(Quoted(ZEBU_BINARY) + " LOG=slow.log");
+    terminal.WaitForText("Zebutally");
+    terminal.Keys({"C-z"});
+    std::string stopped = terminal.WaitForText("Stopped");
+    ASSERT_NE(stopped.find("Stopped"), std::string::npos) << stopped;
+    EXPECT_EQ(terminal.Flag("cursor_flag"), "1");
+    EXPECT_TRUE(ModesAreSane(terminal));
+
+    log.Release();
+    terminal.Command("fg; echo FG=$?");  // the exit status of the continued run
+    EXPECT_EQ(WaitForNumberAfter(terminal, "FG="), "0");
+    std::string screen = terminal.Screen();
+    EXPECT_EQ(screen.find("Stopped"), std::string::npos) << screen;
+    EXPECT_NE(terminal.Rows()[0].find("Zebutally"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Finished Output: ZEBURpt.Txt"), std::string::npos) << screen;
+    EXPECT_TRUE(std::filesystem::exists(dir / "ZEBURpt.Txt"));
+    EXPECT_TRUE(ModesAreSane(terminal));
+}
+
+// Ctrl-Z in the viewer leaves the alternate screen and raw mode; fg takes both up again and
+// shows the page at once, and the keys page on.
+TEST(ZebuJobControl, CtrlZInTheViewerAndBack) {
+    TempDir dir;
+    WriteFile(dir / "ZEBURpt.Txt", HundredLineReport());
+    Terminal terminal(dir.path());
+    terminal.Command(Quoted(ZEBU_BINARY) + " -LL");
+    terminal.WaitForTopRow("Line 001");
+    terminal.Keys({"NPage"});
+    terminal.WaitForTopRow("Line 025");
+    terminal.Keys({"C-z"});
+    std::string stopped = terminal.WaitForText("Stopped");
+    ASSERT_NE(stopped.find("Stopped"), std::string::npos) << stopped;
+    EXPECT_EQ(stopped.find("Line 0"), std::string::npos) << "the normal screen shows";
+    EXPECT_EQ(terminal.Flag("alternate_on"), "0");
+    EXPECT_EQ(terminal.Flag("cursor_flag"), "1");
+    EXPECT_TRUE(ModesAreSane(terminal));
+
+    terminal.Command("fg; echo FG=$?");
+    terminal.WaitForTopRow("Line 025");
+    EXPECT_EQ(terminal.Flag("alternate_on"), "1");
+    EXPECT_EQ(terminal.Rows()[23], ReportRow(48));
+    terminal.Keys({"NPage"});  // an escape sequence: read only in raw mode
+    EXPECT_EQ(terminal.WaitForTopRow("Line 049").rfind("Line 049", 0), 0u);
+    terminal.Keys({"Escape"});
+    EXPECT_EQ(WaitForNumberAfter(terminal, "FG="), "0");
+    EXPECT_EQ(terminal.Flag("alternate_on"), "0");
+    EXPECT_TRUE(ModesAreSane(terminal));
+}
+
+// A plain run reads no key, so SIGKILL leaves the terminal's modes as they were.
+TEST(ZebuJobControl, SigkillOfAPlainRunLeavesTheModes) {
+    TempDir dir;
+    SlowLog log(dir / "slow.log");
+    Terminal terminal(dir.path());
+    terminal.Command("stty -g > modes.before");
+    ASSERT_TRUE(WaitForFile(dir / "modes.before"));
+    terminal.Command("sh -c \"echo \\$\\$ > zebu.pid; exec " + Quoted(ZEBU_BINARY) +
+                     " LOG=slow.log\"; echo STATUS=$?");
+    terminal.WaitForText("Zebutally");
+    ASSERT_TRUE(WaitForFile(dir / "zebu.pid"));
+    pid_t pid = std::stoi(ReadFile(dir / "zebu.pid"));
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    EXPECT_EQ(WaitForNumberAfter(terminal, "STATUS="), std::to_string(128 + SIGKILL));
+    terminal.Command("stty -g > modes.after");
+    ASSERT_TRUE(WaitForFile(dir / "modes.after"));
+    EXPECT_EQ(ReadFile(dir / "modes.after"), ReadFile(dir / "modes.before"));
+}
+
+// ---- the error box stays on the screen ----
+
+// A failure of a run that drew on the alternate screen (-L) shows its box on the normal screen,
+// where it stays after the program has ended.
+TEST(ZebuTerminal, ErrorBoxStaysAfterTheProgramEnds) {
+    struct Case {
+        const char* name;
+        std::string command;  // after the program's path
+        std::string message;
+        std::string line_below;
+    };
+    TempDir dir;
+    std::filesystem::create_directory(dir / "bin");
+    const std::filesystem::path fake_sort = std::filesystem::absolute(dir / "bin" / "sort");
+    WriteFile(fake_sort, "#!/bin/sh\nexit 0\n");  // sorts nothing, writes nothing
+    std::filesystem::permissions(fake_sort, std::filesystem::perms(0755));
+    std::filesystem::copy_file(std::filesystem::path(ZEBU_EXAMPLES_DIR) / "FD.LOG", dir / "FD.LOG");
+    const std::vector<Case> cases = {
+        {"missing log", " -L LOG=missing", "File not found", "Unable to locate file missing"},
+        {"a sort that writes nothing", " -L", "Out of DATA",
+         "Sort file ZEBUTMP.$$S is Nul (Zero length). Deleting File"},
+    };
+    for (const Case& c : cases) {
+        Terminal terminal(dir.path());
+        terminal.Command("PATH=" + Quoted(fake_sort.parent_path().string()) + " " +
+                         Quoted(ZEBU_BINARY) + c.command + "; echo STATUS=$?");
+        EXPECT_EQ(WaitForNumberAfter(terminal, "STATUS="), "1") << c.name;
+        std::vector<std::string> rows = terminal.Rows();
+        std::string screen = terminal.Screen();
+        EXPECT_EQ(terminal.Flag("alternate_on"), "0") << c.name;
+        EXPECT_NE(rows[5].find("Darn.  I think we just blew it!"), std::string::npos)
+            << c.name << "\n"
+            << screen;
+        EXPECT_NE(rows[9].find("* ERROR *"), std::string::npos) << c.name << "\n" << screen;
+        EXPECT_NE(rows[10].find(c.message), std::string::npos) << c.name << "\n" << screen;
+        EXPECT_NE(screen.find(c.line_below), std::string::npos) << c.name << "\n" << screen;
+    }
 }
 
 TEST(ZebuPlainListing, WithoutATerminalTheReportIsCopiedUnchanged) {

@@ -2,6 +2,7 @@
 
 #include "report/frames.h"
 #include "scan/work_files.h"
+#include "text/line_reader.h"
 
 namespace zebu {
 
@@ -12,9 +13,10 @@ void BuildPartThree(ReportRun& run) {
         WriteFrame(frame::kNoCosts, run.report, style);
     } else {
         // The heading lines are copied too, and each copied line turns the spinner.
-        TextReader costs(kCostWorkFile);
-        while (!costs.AtEndOfFile()) {
-            run.report.WriteLine(costs.ReadTextLine());
+        LineReader costs(LineEnd::kText);
+        costs.Open(kCostWorkFile);
+        for (std::string_view line; costs.ReadLine(line);) {
+            run.report.WriteLine(line);
             run.progress.StepSpinner();
         }
     }

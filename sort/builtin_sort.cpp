@@ -13,51 +13,13 @@
 
 #include "text/failure.h"
 #include "text/file_io.h"
+#include "text/line_reader.h"
 
 namespace zebu {
 
 namespace {
 
 constexpr size_t kIoBufferSize = 64 * 1024;
-
-// Reads whole lines (without their LF) from a descriptor through a fixed buffer.
-class LineInput {
-  public:
-    LineInput(int fd, std::string path) : fd_(fd), path_(std::move(path)), buffer_(kIoBufferSize) {}
-
-    // The next line into `line`; false when the input is exhausted.
-    bool Next(std::string& line) {
-        line.clear();
-        bool any = false;
-        for (;;) {
-            if (pos_ == end_ && !Fill()) return any;
-            any = true;
-            const char* start = buffer_.data() + pos_;
-            const void* lf = std::memchr(start, '\n', end_ - pos_);
-            if (lf != nullptr) {
-                size_t length = static_cast<const char*>(lf) - start;
-                line.append(start, length);
-                pos_ += length + 1;
-                return true;
-            }
-            line.append(start, end_ - pos_);
-            pos_ = end_;
-        }
-    }
-
-  private:
-    bool Fill() {
-        pos_ = 0;
-        end_ = ReadSome(fd_, buffer_.data(), buffer_.size(), path_);
-        return end_ > 0;
-    }
-
-    int fd_;
-    std::string path_;
-    std::vector<char> buffer_;
-    size_t pos_ = 0;
-    size_t end_ = 0;
-};
 
 // Writes lines, each followed by LF, through a fixed buffer.
 class LineOutput {
@@ -139,19 +101,19 @@ class RunBuffer {
     std::vector<Span> lines_;
 };
 
-// Merges the runs into `out`: repeatedly writes the smallest current line of all runs.
+// Merges the runs into `out`: repeatedly writes the smallest current line of all runs. Each line
+// is a view into its run's reader, valid until that run is read again.
 void MergeRuns(std::vector<FileDescriptor>& runs, LineOutput& out, const std::string& directory) {
     struct Source {
-        LineInput input;
-        std::string line;
-        bool live;
+        LineReader input{LineEnd::kLineFeed};
+        std::string_view line;
+        bool live = false;
     };
-    std::vector<Source> sources;
-    sources.reserve(runs.size());
-    for (FileDescriptor& run : runs) {
-        Rewind(run, directory);
-        sources.push_back({LineInput(run.Get(), directory), {}, false});
-        sources.back().live = sources.back().input.Next(sources.back().line);
+    std::vector<Source> sources(runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        Rewind(runs[i], directory);
+        sources[i].input.Attach(std::move(runs[i]), directory);
+        sources[i].live = sources[i].input.ReadLine(sources[i].line);
     }
     for (;;) {
         Source* smallest = nullptr;
@@ -160,7 +122,7 @@ void MergeRuns(std::vector<FileDescriptor>& runs, LineOutput& out, const std::st
         }
         if (smallest == nullptr) break;
         out.Put(smallest->line);
-        smallest->live = smallest->input.Next(smallest->line);
+        smallest->live = smallest->input.ReadLine(smallest->line);
     }
     out.Flush();
 }
@@ -171,15 +133,14 @@ void SortFileLines(const std::string& input, const std::string& output, const So
     size_t fan_in = std::max<size_t>(limits.MergeFanIn, 2);
     std::string directory = DirectoryOf(output);
 
-    FileDescriptor in(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.Get() < 0) ThrowSystemFailure(errno, input);
-    LineInput lines(in.Get(), input);
+    LineReader lines(LineEnd::kLineFeed);
+    lines.Open(input);
 
     // Cut the input into sorted runs; a single run goes straight to the output.
     RunBuffer buffer(limits.RunBytes);
     std::vector<FileDescriptor> runs;
-    std::string line;
-    while (lines.Next(line)) {
+    std::string_view line;
+    while (lines.ReadLine(line)) {
         if (!buffer.Empty() &&
             buffer.MemoryUsed() + line.size() + RunBuffer::kIndexBytesPerLine > limits.RunBytes) {
             runs.push_back(CreateRunFile(directory));
@@ -189,8 +150,7 @@ void SortFileLines(const std::string& input, const std::string& output, const So
         buffer.Add(line);
     }
 
-    FileDescriptor out(::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (out.Get() < 0) ThrowSystemFailure(errno, output);
+    FileDescriptor out = CreateFreshFile(output);
     LineOutput sorted(out.Get(), output);
     if (runs.empty()) {
         buffer.SortInto(sorted);

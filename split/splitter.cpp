@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "text/failure.h"
+#include "text/line_reader.h"
 
 namespace zebu {
 
 namespace {
 
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
 constexpr char kBel = '\a';
 constexpr std::string_view kLineEnd = "\r\n";
 
@@ -49,47 +48,16 @@ bool IsClosingLine(std::string_view line) {
 // Every other byte, a lone LF included, belongs to the line.
 class ReportReader {
   public:
-    explicit ReportReader(std::filesystem::path path)
-        : path_(std::move(path)), file_(std::fopen(path_.c_str(), "rb")) {
-        if (file_ == nullptr) ThrowLastError(path_);
-    }
-    ReportReader(const ReportReader&) = delete;
-    ReportReader& operator=(const ReportReader&) = delete;
-    ~ReportReader() { std::fclose(file_); }
-
-    // Reads the next line into `line`; false when the report has no lines left.
-    bool ReadLine(std::string& line) {
-        line.clear();
-        int byte = Next();
-        if (byte == EOF) return false;
-        while (byte != EOF && byte != kCr) {
-            line.push_back(static_cast<char>(byte));
-            byte = Next();
-        }
-        if (byte == kCr) {
-            int after = Next();
-            if (after != EOF && after != kLf) std::ungetc(after, file_);
-        }
-        return true;
+    explicit ReportReader(const std::filesystem::path& path) {
+        lines_.OpenFollowingLinks(path.string());
     }
 
-    bool AtEnd() {
-        int byte = Next();
-        if (byte == EOF) return true;
-        std::ungetc(byte, file_);
-        return false;
-    }
+    // The next line; false when the report has no lines left. The view lasts until the next read.
+    bool ReadLine(std::string_view& line) { return lines_.ReadLine(line); }
+    bool AtEnd() { return lines_.AtEnd(); }
 
   private:
-    // The next byte, or EOF at the end of the report; a read error is a failure.
-    int Next() {
-        int byte = std::getc(file_);
-        if (byte == EOF && std::ferror(file_)) ThrowLastError(path_);
-        return byte;
-    }
-
-    std::filesystem::path path_;
-    std::FILE* file_;
+    LineReader lines_{LineEnd::kCarriageReturn};
 };
 
 // One part file, created fresh. Lines written before a failure stay in the file: the destructor
@@ -132,9 +100,9 @@ class PartWriter {
 // The report's lines from the first through the period line, or all of them when it has none.
 std::vector<std::string> ReadHeading(ReportReader& report) {
     std::vector<std::string> heading;
-    std::string line;
+    std::string_view line;
     while (report.ReadLine(line)) {
-        heading.push_back(line);
+        heading.emplace_back(line);
         if (IsPeriodLine(line)) break;
     }
     return heading;
@@ -143,7 +111,7 @@ std::vector<std::string> ReadHeading(ReportReader& report) {
 // Copies the non-empty lines of one part up to and including its closing line, or up to the
 // end of the report.
 void CopyPartLines(ReportReader& report, PartWriter& part) {
-    std::string line;
+    std::string_view line;
     while (report.ReadLine(line)) {
         if (!line.empty()) part.WriteLine(line);
         if (IsClosingLine(line)) return;

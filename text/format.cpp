@@ -243,6 +243,19 @@ std::string FormatWithTemplate(std::string_view pattern, float value) {
     return LayOut(p, value < 0, StripLeadingZeros(integer_digits), decimal_digits, value);
 }
 
+bool ParsePlainInteger(std::string_view text, int64_t& value) {
+    size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    size_t digits = text.size() - i;
+    if (digits == 0 || digits > 18) return false;
+    int64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        magnitude = magnitude * 10 + (text[i] - '0');
+    }
+    value = text[0] == '-' ? -magnitude : magnitude;
+    return true;
+}
+
 std::string StoreInField(std::string_view text, size_t width) {
     std::string field(text.substr(0, width));
     field.resize(width, ' ');

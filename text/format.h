@@ -23,6 +23,10 @@ std::string FormatWithTemplate(std::string_view pattern, float value);
 // A text cut to `width` characters or padded with blanks on the right up to `width`.
 std::string StoreInField(std::string_view text, size_t width);
 
+// The value of a plain decimal integer text, an optional sign and 1 to 18 digits, which is what
+// every number of a work file is; false for any other text (a point, an exponent, a blank).
+bool ParsePlainInteger(std::string_view text, int64_t& value);
+
 // Remove blanks (0x20 only) at the start or at the end.
 std::string_view TrimLeft(std::string_view text);
 std::string_view TrimRight(std::string_view text);

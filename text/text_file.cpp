@@ -13,6 +13,7 @@
 #include "text/exit_cleanup.h"
 #include "text/failure.h"
 #include "text/file_io.h"
+#include "text/format.h"
 
 namespace zebu {
 
@@ -21,12 +22,7 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kCtrlZ = '\x1A';
-constexpr size_t kBufferSize = 64 * 1024;
-
-// Bytes that end a line or need a decision of their own in it.
-bool IsSpecialInLine(char c) {
-    return c == kCr || c == kLf || c == '\0' || c == kCtrlZ;
-}
+constexpr size_t kBufferSize = 64 * 1024;  // output buffer
 
 // Bytes that end an unquoted text item or need a decision of their own there.
 bool IsSpecialInTextItem(char c) {
@@ -157,93 +153,39 @@ void TextWriter::Publish() {
 
 // ---- TextReader ----
 
-TextReader::~TextReader() {
-    Close();
-}
-
-void TextReader::Open(const std::string& path) {
-    Close();
-    fd_ = OpenOwnFileForReading(path).Release();
-    path_ = path;
-    buffer_.resize(kBufferSize);
-    pos_ = end_ = 0;
-    ended_ = false;
-}
-
-void TextReader::OpenFollowingLinks(const std::string& path) {
-    Close();
-    fd_ = OpenRegularFileForReading(path).Release();
-    path_ = path;
-    buffer_.resize(kBufferSize);
-    pos_ = end_ = 0;
-    ended_ = false;
-}
-
-void TextReader::Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
-
-bool TextReader::Fill() {
-    if (fd_ < 0) throw Failure(52);
-    pos_ = 0;
-    end_ = ReadSome(fd_, buffer_.data(), buffer_.size(), path_);
-    return end_ > 0;
-}
-
-int TextReader::PeekAtBufferEnd() {
-    if (ended_) return -1;
-    if (pos_ == end_ && !Fill()) {
-        ended_ = true;
-        return -1;
-    }
-    char c = buffer_[pos_];
-    if (c == kCtrlZ) {
-        ended_ = true;
-        return -1;
-    }
-    return static_cast<unsigned char>(c);
-}
-
-bool TextReader::AtEndOfFile() {
-    return Peek() < 0;
-}
-
 std::string TextReader::ReadTextLine() {
-    if (AtEndOfFile()) throw Failure(failure::kInputPastEnd);
-    std::string line;
-    bool after_lone_lf = false;
-    for (;;) {
-        size_t start = pos_;
-        while (pos_ < end_ && !IsSpecialInLine(buffer_[pos_])) ++pos_;
-        if (pos_ > start) {
-            line.append(buffer_.data() + start, pos_ - start);
-            after_lone_lf = false;
+    std::string_view line;
+    if (!input_.ReadLine(line)) throw Failure(failure::kInputPastEnd);
+    return std::string(line);
+}
+
+bool TextReader::PeekPlainLine(std::string_view& line) {
+    if (input_.Peek() < 0) return false;
+    std::string_view buffered = input_.Buffered();
+    for (size_t i = 0; i < buffered.size(); ++i) {
+        char c = buffered[i];
+        if (c == kCr) {
+            if (i + 1 == buffered.size() || buffered[i + 1] != kLf) return false;
+            line = buffered.substr(0, i);
+            return true;
         }
-        int c = Get();
-        if (c < 0) break;
-        if (c == kCr && !after_lone_lf) {
-            if (Peek() == kLf) Get();
-            break;
-        }
-        after_lone_lf = c == kLf;
-        if (c != 0) line.push_back(static_cast<char>(c));
+        if (c == kLf || c == '\0' || c == kCtrlZ) return false;
     }
-    return line;
+    return false;  // the line goes on past the buffer
 }
 
 void TextReader::SkipBlanks() {
-    while (Peek() == ' ') Get();
+    while (input_.Peek() == ' ') input_.Get();
 }
 
 // After an item: a comma, or a CR with one LF right after it, is consumed.
 void TextReader::ConsumeItemEnd() {
-    int c = Peek();
+    int c = input_.Peek();
     if (c == ',') {
-        Get();
+        input_.Get();
     } else if (c == kCr) {
-        Get();
-        if (Peek() == kLf) Get();
+        input_.Get();
+        if (input_.Peek() == kLf) input_.Get();
     }
 }
 
@@ -251,9 +193,9 @@ std::string TextReader::ReadTextItem() {
     SkipBlanks();
     if (AtEndOfFile()) throw Failure(failure::kInputPastEnd);
     std::string item;
-    if (Peek() == '"') {
-        Get();
-        for (int c = Get(); c >= 0 && c != '"'; c = Get()) {
+    if (input_.Peek() == '"') {
+        input_.Get();
+        for (int c = input_.Get(); c >= 0 && c != '"'; c = input_.Get()) {
             if (c != 0) item.push_back(static_cast<char>(c));
         }
         SkipBlanks();
@@ -263,15 +205,17 @@ std::string TextReader::ReadTextItem() {
     bool after_lf = false;
     for (;;) {
         // Ordinary bytes go over in one piece; the loop below decides on the others.
-        size_t start = pos_;
-        while (pos_ < end_ && !IsSpecialInTextItem(buffer_[pos_])) ++pos_;
-        if (pos_ > start) {
-            item.append(buffer_.data() + start, pos_ - start);
+        std::string_view buffered = input_.Buffered();
+        size_t ordinary = 0;
+        while (ordinary < buffered.size() && !IsSpecialInTextItem(buffered[ordinary])) ++ordinary;
+        if (ordinary > 0) {
+            item.append(buffered.data(), ordinary);
+            input_.Skip(ordinary);
             after_lf = false;
         }
-        int c = Peek();
+        int c = input_.Peek();
         if (c < 0 || c == ',' || (c == kCr && !after_lf)) break;
-        Get();
+        input_.Get();
         bool was_after_lf = after_lf;
         after_lf = c == kLf;
         if (c == 0 || c == kLf || (c == kCr && was_after_lf)) continue;
@@ -286,37 +230,20 @@ std::string TextReader::ReadNumberText() {
     if (AtEndOfFile()) throw Failure(failure::kInputPastEnd);
     std::string text;
     for (;;) {
-        size_t start = pos_;
-        while (pos_ < end_ && !IsSpecialInNumber(buffer_[pos_])) ++pos_;
-        text.append(buffer_.data() + start, pos_ - start);
-        int c = Peek();
+        std::string_view buffered = input_.Buffered();
+        size_t ordinary = 0;
+        while (ordinary < buffered.size() && !IsSpecialInNumber(buffered[ordinary])) ++ordinary;
+        text.append(buffered.data(), ordinary);
+        input_.Skip(ordinary);
+        int c = input_.Peek();
         if (c < 0 || c == ' ' || c == ',' || c == kCr) break;
-        Get();
+        input_.Get();
         if (c != 0) text.push_back(static_cast<char>(c));
     }
     SkipBlanks();
     ConsumeItemEnd();
     return text;
 }
-
-namespace {
-
-// The value of a plain decimal integer text (an optional sign and 1 to 18 digits), which is
-// what every work file holds; other texts (a point, an exponent) take the general way.
-bool ParsePlainInteger(const std::string& text, int64_t& value) {
-    size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
-    size_t digits = text.size() - i;
-    if (digits == 0 || digits > 18) return false;
-    int64_t magnitude = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        magnitude = magnitude * 10 + (text[i] - '0');
-    }
-    value = text[0] == '-' ? -magnitude : magnitude;
-    return true;
-}
-
-}  // namespace
 
 int64_t TextReader::ReadIntegerItem(NumberKind kind) {
     std::string text = ReadNumberText();

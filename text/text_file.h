@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "text/file_io.h"
+#include "text/line_reader.h"
 
 namespace zebu {
 
@@ -66,7 +66,8 @@ class TextWriter {
 // number 6 ("Overflow").
 enum class NumberKind { Int16, Int32, Int64 };
 
-// Input channel from a text file. A Ctrl-Z (0x1A) ends the text wherever it stands.
+// Input channel from a text file, read under the text line rules (LineEnd::kText): a Ctrl-Z
+// (0x1A) ends the text wherever it stands.
 class TextReader {
   public:
     TextReader() = default;
@@ -74,16 +75,15 @@ class TextReader {
     explicit TextReader(const std::string& path) { Open(path); }
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
-    ~TextReader();
 
-    void Open(const std::string& path);
+    void Open(const std::string& path) { input_.Open(path); }
     // Opens any regular file, following links (the log for the period pre-pass).
-    void OpenFollowingLinks(const std::string& path);
-    bool IsOpen() const { return fd_ >= 0; }
-    void Close();
+    void OpenFollowingLinks(const std::string& path) { input_.OpenFollowingLinks(path); }
+    bool IsOpen() const { return input_.IsOpen(); }
+    void Close() { input_.Close(); }
 
     // True when no character is left or the next one is a Ctrl-Z.
-    bool AtEndOfFile();
+    bool AtEndOfFile() { return input_.AtEnd(); }
     // Every character up to the next CR; the CR and one LF after it are consumed.
     std::string ReadTextLine();
     // One comma-separated text item (quoted or not); the line end is one more separator.
@@ -93,31 +93,19 @@ class TextReader {
     // One comma-separated numeric item read as a single-precision value.
     float ReadSingleItem();
 
+    // The next line when it stands whole in the buffer with its CR LF and holds none of the
+    // bytes that the item rules treat on their own (NUL, LF, Ctrl-Z), so that a record can be
+    // taken apart in place. Nothing is consumed; false when the line needs the item rules.
+    bool PeekPlainLine(std::string_view& line);
+    // Consumes a line given by PeekPlainLine, with its CR LF.
+    void SkipPlainLine(std::string_view line) { input_.Skip(line.size() + 2); }
+
   private:
-    // The next byte, or -1 at the end of the text. The common case, a byte in the buffer that is
-    // not a Ctrl-Z, stays inline: items and lines are read byte by byte.
-    int Peek() {
-        if (pos_ < end_ && buffer_[pos_] != '\x1A')
-            return static_cast<unsigned char>(buffer_[pos_]);
-        return PeekAtBufferEnd();
-    }
-    int Get() {
-        int c = Peek();
-        if (c >= 0) ++pos_;
-        return c;
-    }
-    int PeekAtBufferEnd();
-    bool Fill();
     std::string ReadNumberText();
     void SkipBlanks();
     void ConsumeItemEnd();
 
-    int fd_ = -1;
-    std::string path_;
-    std::vector<char> buffer_;
-    size_t pos_ = 0;
-    size_t end_ = 0;
-    bool ended_ = false;  // end of file or Ctrl-Z met
+    LineReader input_{LineEnd::kText};
 };
 
 }  // namespace zebu

@@ -96,16 +96,11 @@ void CountTerminalEvent() {
     }
 }
 
-bool InForeground(int fd) {
-    return fd >= 0 && ::tcgetpgrp(fd) == ::getpgrp();
-}
-
-// Takes up again what a stop put back: the alternate screen, and raw mode while keys are read.
-// Raw mode waits while the program runs in the background (tcsetattr there would stop it again);
-// reading a key there stops it anyway, and the continue after `fg` comes back here.
+// Takes up again what a stop put back: raw mode while keys are read, and the alternate screen.
+// A program that reads keys and was continued in the background (bg) is stopped again by the
+// terminal here, as any full-screen program is, and comes back with the `fg` that follows.
 void TakeUpAfterStop() {
-    if (guard.reading_keys && InForeground(guard.raw_fd) && SetModes(guard.raw_fd, guard.raw_modes))
-        guard.raw = 1;
+    if (guard.reading_keys && SetModes(guard.raw_fd, guard.raw_modes)) guard.raw = 1;
     if (guard.alternate && !guard.alternate_shown) {
         WriteToTerminal(kEnterAlternate);
         guard.alternate_shown = 1;

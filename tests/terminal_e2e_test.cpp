@@ -616,6 +616,38 @@ TEST(ZebuJobControl, CtrlZInTheViewerAndBack) {
     EXPECT_TRUE(ModesAreSane(terminal));
 }
 
+// Ctrl-Z in the -SN dialogue stops it with the terminal's modes put back; after fg the dialogue
+// is drawn again and goes on where it was.
+TEST(ZebuJobControl, CtrlZInTheNameDialogueAndBack) {
+    TempDir dir;
+    std::filesystem::path copy = CopyOfZebu(dir);
+    Terminal terminal(dir.path());
+    terminal.Command("./zebu -SN");
+    terminal.WaitForText("Your System Name:");
+    terminal.Type("Night");
+    terminal.WaitForText("Your System Name:Night");
+    terminal.Keys({"C-z"});
+    std::string stopped = terminal.WaitForText("Stopped");
+    ASSERT_NE(stopped.find("Stopped"), std::string::npos) << stopped;
+    EXPECT_TRUE(ModesAreSane(terminal));
+
+    terminal.Command("fg");
+    std::string screen = terminal.WaitFor([](const std::string& s) {
+        return s.find("Stopped") == std::string::npos &&
+               s.find("Your System Name:Night") != std::string::npos;
+    });
+    EXPECT_EQ(screen.find("Stopped"), std::string::npos) << screen;
+    EXPECT_EQ(terminal.Rows()[10], "Your System Name:Night");
+    terminal.Type(" Owl");
+    terminal.Keys({"Enter"});
+    terminal.WaitForText("OK?");
+    terminal.Keys({"y"});
+    terminal.WaitForText(" modified.");
+    EXPECT_EQ(FirstField(copy), "P^Night Owl@d@" + kBuiltField.substr(14));
+    terminal.WaitForPrompts(1);
+    EXPECT_TRUE(ModesAreSane(terminal));
+}
+
 // A plain run reads no key, so SIGKILL leaves the terminal's modes as they were.
 TEST(ZebuJobControl, SigkillOfAPlainRunLeavesTheModes) {
     TempDir dir;

@@ -1,6 +1,6 @@
 #include "report/part_one.h"
 
-#include <optional>
+#include <utility>
 
 #include "report/frames.h"
 #include "report/report.h"
@@ -48,17 +48,19 @@ void WriteSessionRow(ReportRun& run, TextWriter* data_file, const std::string& n
 // a record that sorts after the end sentinel still counts, and the sentinel's own group, all
 // zeros, never becomes a row.
 void WriteNodeGroups(ReportRun& run, TextReader& sorted, TextWriter* data_file) {
-    std::optional<SessionRecord> group;
+    SessionRecord group, record;
+    bool have_group = false;
     while (!sorted.AtEndOfFile()) {
-        SessionRecord record = ReadSessionRecord(sorted);
-        if (group && group->NodeId == record.NodeId) {
-            AddTally(group->Tally, record.Tally);
+        ReadSessionRecord(sorted, record);
+        if (have_group && group.NodeId == record.NodeId) {
+            AddTally(group.Tally, record.Tally);
             continue;
         }
-        if (group) WriteSessionRow(run, data_file, group->NodeId, group->Tally);
-        group = std::move(record);
+        if (have_group) WriteSessionRow(run, data_file, group.NodeId, group.Tally);
+        std::swap(group, record);
+        have_group = true;
     }
-    if (group) WriteSessionRow(run, data_file, group->NodeId, group->Tally);
+    if (have_group) WriteSessionRow(run, data_file, group.NodeId, group.Tally);
 }
 
 }  // namespace

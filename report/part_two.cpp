@@ -9,6 +9,9 @@ namespace {
 
 constexpr int kBytesOutColumn = 37;
 constexpr int64_t kSecondsPerMinute = 60;
+constexpr NumberTemplate kBytesTemplate("###,###,###");
+constexpr NumberTemplate kRateTemplate("####");
+constexpr NumberTemplate kMinutesTemplate("###.#");
 
 }  // namespace
 
@@ -21,14 +24,26 @@ TransferFigures DeriveTransferFigures(const FileTally& file) {
     return f;
 }
 
+void AppendTransferRow(std::string& row, const TransferRecord& record, float minutes, char bar) {
+    row += bar;
+    row += record.NodeId;
+    row += "    ";
+    row += record.FileNameField;
+    row += "    ";
+    kBytesTemplate.AppendTo(row, record.Tally.FileBytesOut);
+    row += "   ";
+    kBytesTemplate.AppendTo(row, record.Tally.FileBytesIn);
+    row += "   ";
+    kRateTemplate.AppendTo(row, record.Tally.FileRate);
+    row += "  ";
+    kMinutesTemplate.AppendTo(row, minutes);
+    row += bar;
+}
+
 std::string TransferRow(const TransferRecord& record, float minutes, char bar) {
-    std::string row(1, bar);
-    row += record.NodeId + "    " + record.FileNameField + "    ";
-    row += FormatWithTemplate("###,###,###", record.Tally.FileBytesOut) + "   ";
-    row += FormatWithTemplate("###,###,###", record.Tally.FileBytesIn) + "   ";
-    row += FormatWithTemplate("####", record.Tally.FileRate) + "  ";
-    row += FormatWithTemplate("###.#", minutes);
-    return row + bar;
+    std::string row;
+    AppendTransferRow(row, record, minutes, bar);
+    return row;
 }
 
 void AddToPartTwoTotals(PartTwoTotals& totals, const FileTally& file,
@@ -68,11 +83,15 @@ void BuildPartTwo(ReportRun& run) {
         return;
     }
     TextReader sorted(kSortedTransferFile);
+    TransferRecord record;
+    std::string row;
     while (!sorted.AtEndOfFile()) {
-        TransferRecord record = ReadTransferRecord(sorted);
+        ReadTransferRecord(sorted, record);
         TransferFigures figures = DeriveTransferFigures(record.Tally);
         AddToPartTwoTotals(run.part_two, record.Tally, figures);
-        run.report.WriteLine(TransferRow(record, figures.Minutes, run.settings.BarText));
+        row.clear();
+        AppendTransferRow(row, record, figures.Minutes, run.settings.BarText);
+        run.report.WriteLine(row);
         run.progress.StepSpinner();
     }
     FinishPartTwoTotals(run.part_two);

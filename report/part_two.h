@@ -16,6 +16,8 @@ struct TransferFigures {
 };
 TransferFigures DeriveTransferFigures(const FileTally& file);
 
+// The 76-column row of a transfer, appended to `row` or as a text of its own.
+void AppendTransferRow(std::string& row, const TransferRecord& record, float minutes, char bar);
 std::string TransferRow(const TransferRecord& record, float minutes, char bar);
 
 void AddToPartTwoTotals(PartTwoTotals& totals, const FileTally& file,

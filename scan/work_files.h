@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "settings/run_settings.h"
 #include "scan/scanner_state.h"
+#include "settings/run_settings.h"
 #include "text/text_file.h"
 
 namespace zebu {
@@ -63,8 +63,12 @@ struct TransferRecord {
     std::string FileNameField;  // 12 characters
     FileTally Tally;
 };
+// Reading a record takes its items one after another under the item rules; a record line as the
+// writers make it is taken apart in place, with the same result and no allocation.
 SessionRecord ReadSessionRecord(TextReader& in);
+void ReadSessionRecord(TextReader& in, SessionRecord& record);
 TransferRecord ReadTransferRecord(TextReader& in);
+void ReadTransferRecord(TextReader& in, TransferRecord& record);
 std::string ReadUndialableRecord(TextReader& in);  // the 15-character NodeId
 
 }  // namespace zebu

@@ -217,6 +217,102 @@ TEST(WorkFilesTest, RecordsReadBackAsWritten) {
     EXPECT_TRUE(undialables.AtEndOfFile());
 }
 
+// Record lines of every odd shape (items over two lines, more items than the record has, a quoted
+// node, numbers that are no plain integers) give what reading item after item gives.
+TEST(WorkFilesTest, OddRecordLinesReadAsTheItemRulesReadThem) {
+    TempDir dir;
+    const std::string lines[] = {
+        "9:999/1        , 1 , 1 , 0 , 61440 , 30720 , 60 , 30 ",
+        "b , 1 2 , 3 , 4 , 5 , 6 , 7 ",  // "1 2" is two items
+        "\"a\" ,1,2,3,4,5,6,7",
+        "  padded   ,1,2,3,4,5,6,7",
+        "12345678901234567890123,1,2,3,4,5,6,7",
+        "n , 1234567890123456789 , -0 , +7 , 1.5 , , , 9",
+        "a , 1 , 2 , 3 , 4 , 5 , 6 , 7 , 8 ",  // nine items: the last begins the next record
+        "1 , 2 , 3 , 4 , 5 , 6 , 7 ",
+        "\"q,uoted\"  , 1 , 2 , 3 , 4 , 5 , 6 , 7 , 8 ",
+        "x,-2.5e1,3,4,5,6,7,,",
+        "n,99999999999999999999999,2,3,4,5,6,7",
+    };
+    {
+        TextWriter file(dir.File("odd"));
+        for (const std::string& line : lines) file.WriteLine(line);
+        file.Close();
+    }
+    auto by_records = [&](auto read_record) {
+        TextReader in(dir.File("odd"));
+        std::vector<std::string> read;
+        try {
+            while (!in.AtEndOfFile()) read.push_back(read_record(in));
+        } catch (const Failure& failure) {
+            read.push_back("failure " + std::to_string(failure.Number()));
+        }
+        return read;
+    };
+    auto session_text = [](const SessionRecord& r) {
+        const SessionTally& t = r.Tally;
+        std::string text = "[" + r.NodeId + "]";
+        for (int64_t v : {t.CallsOut, t.Connects, t.CallsIn, t.MessageBytesOut, t.MessageBytesIn,
+                          t.TransferSecondsOut, t.TransferSecondsIn}) {
+            text += " " + std::to_string(v);
+        }
+        return text;
+    };
+    std::vector<std::string> records =
+        by_records([&](TextReader& in) { return session_text(ReadSessionRecord(in)); });
+    std::vector<std::string> items = by_records([&](TextReader& in) {
+        SessionRecord r;
+        r.NodeId = StoreInField(in.ReadTextItem(), kNodeIdWidth);
+        SessionTally& t = r.Tally;
+        for (int64_t* v : {&t.CallsOut, &t.Connects, &t.CallsIn, &t.MessageBytesOut,
+                           &t.MessageBytesIn, &t.TransferSecondsOut, &t.TransferSecondsIn}) {
+            *v = in.ReadIntegerItem(NumberKind::Int64);
+        }
+        return session_text(r);
+    });
+    EXPECT_EQ(records, items);
+    EXPECT_GE(records.size(), 6u);
+
+    auto transfer_text = [](const TransferRecord& r) {
+        return "[" + r.NodeId + "][" + r.FileNameField + "] " +
+               std::to_string(r.Tally.FileBytesOut) + " " + std::to_string(r.Tally.FileBytesIn) +
+               " " + std::to_string(r.Tally.FileRate);
+    };
+    records = by_records([&](TextReader& in) { return transfer_text(ReadTransferRecord(in)); });
+    items = by_records([&](TextReader& in) {
+        TransferRecord r;
+        r.NodeId = StoreInField(in.ReadTextItem(), kNodeIdWidth);
+        r.FileNameField = StoreInField(in.ReadTextItem(), kFileNameWidth);
+        r.Tally = {in.ReadIntegerItem(), in.ReadIntegerItem(), in.ReadIntegerItem()};
+        return transfer_text(r);
+    });
+    EXPECT_EQ(records, items);
+}
+
+// Many records: some lines cross the end of the reader's buffer and are read item by item.
+TEST(WorkFilesTest, ManyRecordsReadBackAcrossTheReadBuffer) {
+    Fixture f;
+    constexpr int kRecords = 5000;
+    for (int i = 0; i < kRecords; ++i) {
+        StoreNodeId(f.state, "1:" + std::to_string(i) + "/7");
+        StoreFileName(f.state, "F" + std::to_string(i) + ".ZIP");
+        f.state.File = {i, -i, i % 97};
+        WriteTransferRecord(f.state, f.settings, f.files);
+    }
+    f.files.CloseAll();
+    TextReader in(f.dir.File(kTransferWorkFile));
+    TransferRecord record;
+    for (int i = 0; i < kRecords; ++i) {
+        ReadTransferRecord(in, record);
+        ASSERT_EQ(record.NodeId, NodeField("1:" + std::to_string(i) + "/7")) << i;
+        ASSERT_EQ(record.FileNameField, StoreInField("F" + std::to_string(i) + ".ZIP", 12)) << i;
+        ASSERT_EQ(record.Tally.FileBytesOut, i);
+        ASSERT_EQ(record.Tally.FileBytesIn, -i);
+        ASSERT_EQ(record.Tally.FileRate, i % 97);
+    }
+    EXPECT_TRUE(in.AtEndOfFile());
+}
+
 TEST(WorkFilesTest, ARecordCutShortFailsWith62) {
     TempDir dir;
     { TextWriter(dir.File("cut")).WriteLine("9:999/1        , 1 , 1 "); }

@@ -106,35 +106,6 @@ float FiniteOrLargest(float value) {
     return value;
 }
 
-struct Pattern {
-    bool dollar = false;  // "$" in front of the field
-    int integer_positions = 0;
-    int decimals = 0;
-    bool has_point = false;
-    bool separators = false;
-};
-
-Pattern ParsePattern(std::string_view pattern) {
-    Pattern p;
-    size_t i = 0;
-    if (pattern.size() > 1 && pattern[0] == '$' && pattern[1] != '$') {
-        p.dollar = true;
-        i = 1;
-    }
-    for (; i < pattern.size(); ++i) {
-        char c = pattern[i];
-        if (c == '.') {
-            p.has_point = true;
-        } else if (c == '#' && p.has_point) {
-            ++p.decimals;
-        } else if (c == '#' || c == ',') {
-            ++p.integer_positions;
-            if (c == ',') p.separators = true;
-        }
-    }
-    return p;
-}
-
 // Appends the digits with a comma between every group of three, counted from the right.
 void AppendWithSeparators(std::string& out, std::string_view digits) {
     for (size_t i = 0; i < digits.size(); ++i) {
@@ -144,25 +115,25 @@ void AppendWithSeparators(std::string& out, std::string_view digits) {
 }
 
 // The field for a value already split into integer digits ("" for 0) and decimal digits.
-std::string LayOut(const Pattern& p, bool negative, std::string_view integer_digits,
+std::string LayOut(const NumberTemplate& p, bool negative, std::string_view integer_digits,
                    std::string_view decimal_digits, double value_for_exponent) {
     std::string integer_text;
     if (negative) integer_text += '-';
-    if (p.separators) {
+    if (p.Separators()) {
         AppendWithSeparators(integer_text, integer_digits);
     } else {
         integer_text += integer_digits;
     }
-    if (integer_digits.empty() && static_cast<int>(integer_text.size()) < p.integer_positions) {
+    if (integer_digits.empty() && static_cast<int>(integer_text.size()) < p.IntegerPositions()) {
         integer_text += '0';
     }
     std::string field;
-    field.reserve(static_cast<size_t>(p.integer_positions + p.decimals) + 8);
-    if (p.dollar) field += '$';
+    field.reserve(static_cast<size_t>(p.IntegerPositions() + p.Decimals()) + 8);
+    if (p.Dollar()) field += '$';
     int width = static_cast<int>(integer_text.size());
-    if (width <= p.integer_positions) {
-        field.append(static_cast<size_t>(p.integer_positions - width), ' ');
-    } else if (width - p.integer_positions <= 4) {
+    if (width <= p.IntegerPositions()) {
+        field.append(static_cast<size_t>(p.IntegerPositions() - width), ' ');
+    } else if (width - p.IntegerPositions() <= 4) {
         field += '%';
     } else {
         float shown = FiniteOrLargest(static_cast<float>(value_for_exponent));
@@ -170,7 +141,7 @@ std::string LayOut(const Pattern& p, bool negative, std::string_view integer_dig
         return field + FloatBody(SignificantDigits(shown));
     }
     field += integer_text;
-    if (p.has_point) {
+    if (p.HasPoint()) {
         field += '.';
         field += decimal_digits;
     }
@@ -201,31 +172,67 @@ std::string FreeFormat(float value) {
     return text;
 }
 
-std::string FormatWithTemplate(std::string_view pattern, int64_t value) {
-    Pattern p = ParsePattern(pattern);
-    std::string digits = value == 0 ? "" : Digits(Magnitude(value));
-    return LayOut(p, value < 0, digits, std::string(p.decimals, '0'), static_cast<double>(value));
+bool NumberTemplate::AppendFitting(std::string& out, bool negative, uint64_t integer_part,
+                                   uint64_t decimal_part) const {
+    // The integer text from its right end: digits, separators, sign.
+    char text[40];
+    char* const end = text + sizeof text;
+    char* p = end;
+    for (int in_group = 0;; ++in_group) {
+        if (in_group == 3) {
+            if (separators_) *--p = ',';
+            in_group = 0;
+        }
+        *--p = static_cast<char>('0' + integer_part % 10);
+        integer_part /= 10;
+        if (integer_part == 0) break;
+    }
+    if (negative) *--p = '-';
+    const auto width = static_cast<int>(end - p);
+    if (width > integer_positions_) return false;
+    if (dollar_) out += '$';
+    out.append(static_cast<size_t>(integer_positions_ - width), ' ');
+    out.append(p, end);
+    if (has_point_) {
+        out += '.';
+        char decimals[20];
+        for (int i = decimals_; i-- > 0;) {
+            decimals[i] = static_cast<char>('0' + decimal_part % 10);
+            decimal_part /= 10;
+        }
+        out.append(decimals, static_cast<size_t>(decimals_));
+    }
+    return true;
 }
 
-std::string FormatWithTemplate(std::string_view pattern, float value) {
-    Pattern p = ParsePattern(pattern);
+void NumberTemplate::AppendTo(std::string& out, int64_t value) const {
+    if (decimals_ < 20 && AppendFitting(out, value < 0, Magnitude(value), 0)) return;
+    std::string digits = value == 0 ? "" : Digits(Magnitude(value));
+    out +=
+        LayOut(*this, value < 0, digits, std::string(decimals_, '0'), static_cast<double>(value));
+}
+
+void NumberTemplate::AppendTo(std::string& out, float value) const {
     value = FiniteOrLargest(value);
     double magnitude = std::fabs(static_cast<double>(value));
-    // Usual values: magnitude x 10^decimals is exact in long double (24 + 14 bits), so rounding
-    // it half away from zero gives the same digits as the full expansion below, much faster.
-    if (std::numeric_limits<long double>::digits >= 64 && p.decimals <= 4 && magnitude < 1e14) {
-        long double scale = 1;
-        for (int i = 0; i < p.decimals; ++i) scale *= 10;
-        auto rounded =
-            static_cast<uint64_t>(std::roundl(static_cast<long double>(magnitude) * scale));
+    // Usual values: magnitude x 10^decimals is exact in a double (24 + 14 bits of 53), so
+    // rounding it half away from zero gives the same digits as the full expansion below, much
+    // faster. Below 2^52 adding one half is exact too, and truncating it rounds.
+    if (decimals_ <= 4 && magnitude < 1e14) {
+        constexpr double kPowersOfTen[] = {1, 10, 100, 1000, 10000};
+        double scale = kPowersOfTen[decimals_];
+        double scaled = magnitude * scale;
+        auto rounded = static_cast<uint64_t>(scaled < 0x1p52 ? scaled + 0.5 : std::round(scaled));
         auto unit = static_cast<uint64_t>(scale);
+        if (AppendFitting(out, value < 0, rounded / unit, rounded % unit)) return;
         std::string integer_digits = rounded / unit == 0 ? "" : Digits(rounded / unit);
         std::string decimal_digits;
-        if (p.decimals > 0) {
+        if (decimals_ > 0) {
             decimal_digits = std::to_string(rounded % unit);
-            decimal_digits.insert(0, static_cast<size_t>(p.decimals) - decimal_digits.size(), '0');
+            decimal_digits.insert(0, static_cast<size_t>(decimals_) - decimal_digits.size(), '0');
         }
-        return LayOut(p, value < 0, integer_digits, decimal_digits, value);
+        out += LayOut(*this, value < 0, integer_digits, decimal_digits, value);
+        return;
     }
     // The exact decimal value: a float has at most 149 digits after the point.
     char text[512];
@@ -233,14 +240,26 @@ std::string FormatWithTemplate(std::string_view pattern, float value) {
     std::string exact(text);
     size_t point = exact.find('.');
     std::string integer_digits = exact.substr(0, point);
-    std::string decimal_digits = exact.substr(point + 1, p.decimals);
-    if (exact[point + 1 + p.decimals] >= '5') {
+    std::string decimal_digits = exact.substr(point + 1, decimals_);
+    if (exact[point + 1 + decimals_] >= '5') {
         std::string all = integer_digits + decimal_digits;
         bool grew = IncrementDigits(all);
         integer_digits = all.substr(0, integer_digits.size() + (grew ? 1 : 0));
         decimal_digits = all.substr(integer_digits.size());
     }
-    return LayOut(p, value < 0, StripLeadingZeros(integer_digits), decimal_digits, value);
+    out += LayOut(*this, value < 0, StripLeadingZeros(integer_digits), decimal_digits, value);
+}
+
+std::string FormatWithTemplate(std::string_view pattern, int64_t value) {
+    std::string field;
+    NumberTemplate(pattern).AppendTo(field, value);
+    return field;
+}
+
+std::string FormatWithTemplate(std::string_view pattern, float value) {
+    std::string field;
+    NumberTemplate(pattern).AppendTo(field, value);
+    return field;
 }
 
 bool ParsePlainInteger(std::string_view text, int64_t& value) {
@@ -276,9 +295,22 @@ float SingleQuotient(int64_t numerator, int64_t divisor, int64_t factor) {
     constexpr int64_t kExactInSingle = int64_t{1} << std::numeric_limits<float>::digits;
 #if FLT_EVAL_METHOD == 0
     // Both operands are exact singles: one IEEE division rounds the exact quotient correctly.
-    if (factor == 1 && numerator >= -kExactInSingle && numerator <= kExactInSingle &&
-        divisor <= kExactInSingle) {
-        return static_cast<float>(numerator) / static_cast<float>(divisor);
+    if (numerator >= -kExactInSingle && numerator <= kExactInSingle && divisor <= kExactInSingle &&
+        factor <= kExactInSingle / divisor) {
+        return static_cast<float>(numerator) / static_cast<float>(divisor * factor);
+    }
+    // Both operands are exact doubles: the double quotient is the exact one rounded once, and it
+    // rounds to the same single unless it lies on a midpoint between two singles (rounding to
+    // double can reach a midpoint but never cross it). Only then is the long division needed.
+    constexpr int64_t kExactInDouble = int64_t{1} << std::numeric_limits<double>::digits;
+    if (numerator >= -kExactInDouble && numerator <= kExactInDouble && divisor <= kExactInDouble &&
+        factor <= kExactInDouble / divisor) {
+        double quotient = static_cast<double>(numerator) / static_cast<double>(divisor * factor);
+        auto single = static_cast<float>(quotient);
+        double neighbour = std::nextafter(single, quotient > single ? HUGE_VALF : -HUGE_VALF);
+        if (quotient == single || quotient != (static_cast<double>(single) + neighbour) / 2) {
+            return single;
+        }
     }
 #endif
     // Long division in 128 bits: 25 quotient bits (the 24 of the significand and one for

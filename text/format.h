@@ -14,6 +14,53 @@ std::string FreeFormat(int64_t value);
 // the exact decimal value, positional or exponential form, trailing blank (" .5 ", " 1E+07 ").
 std::string FreeFormat(float value);
 
+// A digit template such as "####", "###.#", "$####.##" or "###,###,###", taken apart once: "#"
+// and "," before the point are the integer positions ("," asks for thousands separators), "#"
+// after it the decimal places, and a single "$" in front is written unchanged before the field.
+class NumberTemplate {
+  public:
+    constexpr explicit NumberTemplate(std::string_view pattern) {
+        size_t i = 0;
+        if (pattern.size() > 1 && pattern[0] == '$' && pattern[1] != '$') {
+            dollar_ = true;
+            i = 1;
+        }
+        for (; i < pattern.size(); ++i) {
+            char c = pattern[i];
+            if (c == '.') {
+                has_point_ = true;
+            } else if (c == '#' && has_point_) {
+                ++decimals_;
+            } else if (c == '#' || c == ',') {
+                ++integer_positions_;
+                if (c == ',') separators_ = true;
+            }
+        }
+    }
+
+    // Appends the field of `value` as FormatWithTemplate gives it.
+    void AppendTo(std::string& out, int64_t value) const;
+    void AppendTo(std::string& out, float value) const;
+
+    bool Dollar() const { return dollar_; }
+    int IntegerPositions() const { return integer_positions_; }
+    int Decimals() const { return decimals_; }
+    bool HasPoint() const { return has_point_; }
+    bool Separators() const { return separators_; }
+
+  private:
+    // The field when the integer text (sign and digits, already rounded) fits its positions;
+    // false, with nothing appended, when it does not.
+    bool AppendFitting(std::string& out, bool negative, uint64_t integer_part,
+                       uint64_t decimal_part) const;
+
+    bool dollar_ = false;
+    int integer_positions_ = 0;
+    int decimals_ = 0;
+    bool has_point_ = false;
+    bool separators_ = false;
+};
+
 // A value written through a digit template such as "####", "###.#", "$####.##" or
 // "###,###,###". A value too wide for the template is written as "%" and its full text. A
 // negative value keeps its "-" even when it rounds to zero (-0.03 in "###.#" is " -0.0").

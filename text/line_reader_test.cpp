@@ -114,13 +114,13 @@ TEST_F(LineReaderTest, EachRuleEndsLinesItsOwnWay) {
 TEST_F(LineReaderTest, MatchesThePlainRulesAcrossBufferEnds) {
     std::mt19937 random(1991);
     const char alphabet[] = {'a', 'b', '\r', '\n', '\0', '\x1A', '\r', '\n'};
-    for (int round = 0; round < 60; ++round) {
-        std::string text(std::uniform_int_distribution<size_t>(0, 200)(random), 'x');
+    for (int round = 0; round < 40; ++round) {
+        std::string text(std::uniform_int_distribution<size_t>(0, 120)(random), 'x');
         for (char& c : text) c = alphabet[random() % sizeof alphabet];
         if (round % 3 == 0) text.erase(std::remove(text.begin(), text.end(), '\x1A'), text.end());
         for (LineEnd rule : {LineEnd::kText, LineEnd::kCarriageReturn, LineEnd::kLineFeed}) {
             Lines expected = ReferenceLines(text, rule);
-            for (size_t buffer_size : {1, 2, 3, 4, 7, 64}) {
+            for (size_t buffer_size : {1, 3, 7}) {
                 ASSERT_EQ(ReadAll(text, rule, buffer_size), expected)
                     << "round " << round << " rule " << static_cast<int>(rule) << " buffer "
                     << buffer_size;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -90,17 +91,15 @@ void TextWriter::Append(std::string_view bytes) {
 
 void TextWriter::Write(std::string_view text) {
     Append(text);
-    // A local column: the compiler cannot keep a member in a register while it reads bytes.
-    int column = column_;
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20) {
-            ++column;
-        } else if (c == kCr) {
-            column = 1;
-        }
+    // Only the bytes after the last CR move the column on from 1; before it, from where it was.
+    if (std::memchr(text.data(), kCr, text.size()) != nullptr) {
+        text.remove_prefix(text.rfind(kCr) + 1);
+        column_ = 1;
     }
-    column_ = column;
+    // A count without branches, which the compiler does many bytes at a time.
+    int printable = 0;
+    for (char c : text) printable += static_cast<unsigned char>(c) >= 0x20 ? 1 : 0;
+    column_ += printable;
 }
 
 void TextWriter::EndLine() {
@@ -159,19 +158,9 @@ std::string TextReader::ReadTextLine() {
     return std::string(line);
 }
 
-bool TextReader::PeekPlainLine(std::string_view& line) {
-    if (input_.Peek() < 0) return false;
-    std::string_view buffered = input_.Buffered();
-    for (size_t i = 0; i < buffered.size(); ++i) {
-        char c = buffered[i];
-        if (c == kCr) {
-            if (i + 1 == buffered.size() || buffered[i + 1] != kLf) return false;
-            line = buffered.substr(0, i);
-            return true;
-        }
-        if (c == kLf || c == '\0' || c == kCtrlZ) return false;
-    }
-    return false;  // the line goes on past the buffer
+std::string_view TextReader::BufferedText() {
+    if (input_.Peek() < 0) return {};
+    return input_.Buffered();
 }
 
 void TextReader::SkipBlanks() {

@@ -93,12 +93,11 @@ class TextReader {
     // One comma-separated numeric item read as a single-precision value.
     float ReadSingleItem();
 
-    // The next line when it stands whole in the buffer with its CR LF and holds none of the
-    // bytes that the item rules treat on their own (NUL, LF, Ctrl-Z), so that a record can be
-    // taken apart in place. Nothing is consumed; false when the line needs the item rules.
-    bool PeekPlainLine(std::string_view& line);
-    // Consumes a line given by PeekPlainLine, with its CR LF.
-    void SkipPlainLine(std::string_view line) { input_.Skip(line.size() + 2); }
+    // The bytes read ahead and not consumed yet, for a caller that takes a record apart in place
+    // where it lies; empty at the end of the text. A Ctrl-Z among them still ends the text.
+    std::string_view BufferedText();
+    // Consumes `count` bytes of BufferedText().
+    void SkipBuffered(size_t count) { input_.Skip(count); }
 
   private:
     std::string ReadNumberText();

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -63,11 +65,50 @@ void Rewind(const FileDescriptor& run, const std::string& directory) {
     if (::lseek(run.Get(), 0, SEEK_SET) < 0) ThrowSystemFailure(errno, directory);
 }
 
-// The lines of one run, held in one block of bytes with an index of where each line is.
+constexpr size_t kPrefixBytes = sizeof(uint64_t);
+
+// The first eight bytes of a line as a number whose order is their byte order (big-endian, zeros
+// past the end of the line).
+uint64_t PrefixOf(std::string_view line) {
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < kPrefixBytes; ++i) {
+        prefix = prefix << 8 | (i < line.size() ? static_cast<unsigned char>(line[i]) : 0);
+    }
+    return prefix;
+}
+
+// Two lines whose prefix numbers are equal, in ascending byte order: their first bytes agree, or
+// one is shorter and padded with zeros, which only the whole comparison can tell.
+bool TieBefore(std::string_view a, std::string_view b) {
+    if (a.size() < kPrefixBytes || b.size() < kPrefixBytes) return a < b;
+    return a.substr(kPrefixBytes) < b.substr(kPrefixBytes);
+}
+
+// Lines in ascending byte order, the prefix numbers first.
+inline bool LineBefore(uint64_t prefix_a, std::string_view a, uint64_t prefix_b,
+                       std::string_view b) {
+    return prefix_a != prefix_b ? prefix_a < prefix_b : TieBefore(a, b);
+}
+
+// A line with its prefix number, for the merge.
+struct LineKey {
+    LineKey() = default;
+    explicit LineKey(std::string_view text) : prefix(PrefixOf(text)), line(text) {}
+    bool operator<(const LineKey& other) const {
+        return LineBefore(prefix, line, other.prefix, other.line);
+    }
+    uint64_t prefix = 0;
+    std::string_view line;
+};
+
+// The lines of one run, held in one block of bytes with an index of where each line is. Each
+// index entry carries the line's prefix number, so most comparisons of the sort never touch the
+// lines themselves.
 class RunBuffer {
     struct Span {
-        size_t offset;
-        size_t size;
+        uint64_t prefix;
+        uint32_t offset;
+        uint32_t size;
     };
 
   public:
@@ -80,16 +121,21 @@ class RunBuffer {
     bool Empty() const { return lines_.empty(); }
     size_t MemoryUsed() const { return bytes_.size() + kIndexBytesPerLine * lines_.size(); }
     void Add(std::string_view line) {
-        lines_.push_back({bytes_.size(), line.size()});
+        if (bytes_.size() + line.size() > std::numeric_limits<uint32_t>::max()) {
+            throw Failure(failure::kOutOfMemory);
+        }
+        lines_.push_back({PrefixOf(line), static_cast<uint32_t>(bytes_.size()),
+                          static_cast<uint32_t>(line.size())});
         bytes_.append(line);
     }
     // Sorts the lines (unsigned byte order) and writes them; the buffer is then empty.
     void SortInto(LineOutput& out) {
         auto view = [this](const Span& s) {
-            return std::string_view(bytes_).substr(s.offset, s.size);
+            return std::string_view(bytes_.data() + s.offset, s.size);
         };
-        std::sort(lines_.begin(), lines_.end(),
-                  [&](const Span& a, const Span& b) { return view(a) < view(b); });
+        std::sort(lines_.begin(), lines_.end(), [&](const Span& a, const Span& b) {
+            return LineBefore(a.prefix, view(a), b.prefix, view(b));
+        });
         for (const Span& s : lines_) out.Put(view(s));
         out.Flush();
         lines_.clear();
@@ -101,28 +147,51 @@ class RunBuffer {
     std::vector<Span> lines_;
 };
 
-// Merges the runs into `out`: repeatedly writes the smallest current line of all runs. Each line
-// is a view into its run's reader, valid until that run is read again.
+// Merges the runs into `out`: repeatedly writes the smallest current line of all runs, chosen by
+// a tournament (a loser tree), so that each line costs as many comparisons as the tree has
+// levels. Each line is a view into its run's reader, valid until that run is read again.
 void MergeRuns(std::vector<FileDescriptor>& runs, LineOutput& out, const std::string& directory) {
     struct Source {
         LineReader input{LineEnd::kLineFeed};
-        std::string_view line;
+        LineKey key;
         bool live = false;
+        void Next() {
+            std::string_view line;
+            live = input.ReadLine(line);
+            if (live) key = LineKey(line);
+        }
     };
-    std::vector<Source> sources(runs.size());
-    for (size_t i = 0; i < runs.size(); ++i) {
+    const size_t count = runs.size();
+    std::vector<Source> sources(count);
+    for (size_t i = 0; i < count; ++i) {
         Rewind(runs[i], directory);
         sources[i].input.Attach(std::move(runs[i]), directory);
-        sources[i].live = sources[i].input.ReadLine(sources[i].line);
+        sources[i].Next();
     }
-    for (;;) {
-        Source* smallest = nullptr;
-        for (Source& s : sources) {
-            if (s.live && (smallest == nullptr || s.line < smallest->line)) smallest = &s;
+    // A run that has ended counts as larger than any line.
+    auto before = [&](size_t a, size_t b) {
+        return sources[a].live && (!sources[b].live || sources[a].key < sources[b].key);
+    };
+    // The tree in heap order: node n has the children 2n and 2n + 1, and the nodes from `count`
+    // on are the runs themselves. Each inner node keeps the loser of its match; loser[0] the
+    // overall winner.
+    std::vector<size_t> loser(count);
+    auto play = [&](auto& self, size_t node) -> size_t {
+        if (node >= count) return node - count;
+        size_t left = self(self, 2 * node), right = self(self, 2 * node + 1);
+        if (before(right, left)) std::swap(left, right);
+        loser[node] = right;
+        return left;
+    };
+    loser[0] = play(play, 1);
+    while (sources[loser[0]].live) {
+        size_t winner = loser[0];
+        out.Put(sources[winner].key.line);
+        sources[winner].Next();
+        for (size_t node = (winner + count) / 2; node >= 1; node /= 2) {
+            if (before(loser[node], winner)) std::swap(loser[node], winner);
         }
-        if (smallest == nullptr) break;
-        out.Put(smallest->line);
-        smallest->live = smallest->input.ReadLine(smallest->line);
+        loser[0] = winner;
     }
     out.Flush();
 }

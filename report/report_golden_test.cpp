@@ -168,11 +168,11 @@ TEST(GoldenReports, ASortFailingOnALaterFileFallsBackBeforePartOne) {
     report_test::fs::create_directories("bin");
     WriteBytes("bin/sort",
                "#!/bin/sh\n"
-               "/bin/cat > input\n"
-               "/bin/grep -q NODELIST input && exit 2\n"
+               "/bin/cat > input.$$\n"  // one input a sort: the sorts run at the same time
+               "/bin/grep -q NODELIST input.$$ && exit 2\n"
                "LC_ALL=C; export LC_ALL\n"
                "exec " +
-                   *system_sort + " input\n");
+                   *system_sort + " input.$$\n");
     ::chmod("bin/sort", 0755);
     {
         PathSetting failing_sort((dir.Path() / "bin").string());

@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <exception>
+#include <thread>
 #include <vector>
 
 #include "console/error_box.h"
@@ -16,12 +20,58 @@ namespace zebu {
 
 namespace {
 
-// Sorts one work file into its sorted copy with the current sort program. Gives false when the
-// system's sort made no copy; the built-in sort throws its failures.
-bool RunSortCommand(const SortState& sort, const char* work_file, const char* sorted_copy) {
-    if (sort.SortProgram == kSystemSortProgram) return RunSystemSort(work_file, sorted_copy);
-    SortFileLines(work_file, sorted_copy);
-    return true;
+struct SortJob {
+    const char* work_file;
+    const char* sorted_copy;
+};
+
+// The system's sort on every file at once, each in its own child; gives false when any copy could
+// not be made.
+bool RunSystemSorts(const std::vector<SortJob>& jobs) {
+    std::vector<SystemSortRun> runs;
+    runs.reserve(jobs.size());
+    for (const SortJob& job : jobs)
+        runs.push_back(SystemSortRun::Start(job.work_file, job.sorted_copy));
+    bool all_sorted = true;
+    for (SystemSortRun& run : runs) all_sorted &= run.Finish();
+    return all_sorted;
+}
+
+off_t FileSize(const char* path) {
+    struct stat info {};
+    return ::stat(path, &info) == 0 ? info.st_size : 0;
+}
+
+// The built-in sort, on as many files at a time as there are cores, up to two (which keeps the
+// memory of the runs in hand): the largest files are taken first, and each worker takes the next
+// file when it is done. The first failure is thrown once every worker has stopped.
+void RunBuiltInSorts(std::vector<SortJob> jobs) {
+    std::sort(jobs.begin(), jobs.end(), [](const SortJob& a, const SortJob& b) {
+        return FileSize(a.work_file) > FileSize(b.work_file);
+    });
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t workers = std::min<size_t>({jobs.size(), 2, cores});
+    SortLimits limits;
+    if (workers > 1) limits.RunBytes = limits.RunBytes * 3 / 4;
+    std::atomic<size_t> next{0};
+    std::vector<std::exception_ptr> failures(workers);
+    auto work = [&](size_t worker) {
+        try {
+            for (size_t i = next++; i < jobs.size(); i = next++) {
+                SortFileLines(jobs[i].work_file, jobs[i].sorted_copy, limits);
+            }
+        } catch (...) {
+            failures[worker] = std::current_exception();
+            next = jobs.size();  // the others stop after the file they are on
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t worker = 1; worker < workers; ++worker) helpers.emplace_back(work, worker);
+    work(0);
+    for (std::thread& helper : helpers) helper.join();
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
 }
 
 }  // namespace
@@ -29,26 +79,30 @@ bool RunSortCommand(const SortState& sort, const char* work_file, const char* so
 void RunSortStage(SortState& sort, const ScannerState& scan, ProgressDisplay& progress,
                   bool resume) {
     if (!resume) sort.SortProgram = kSystemSortProgram;
-    bool all_sorted = true;
+    std::vector<SortJob> jobs;
     if (scan.SessionRecordsWritten) {
         if (!resume) {
             sort.SortStarted = true;
             progress.ShowSorting();
         }
-        all_sorted &= RunSortCommand(sort, kSessionWorkFile, kSortedSessionFile);
+        jobs.push_back({kSessionWorkFile, kSortedSessionFile});
     }
     if (scan.TransferRecordsWritten) {
         progress.ShowSorting();
-        all_sorted &= RunSortCommand(sort, kTransferWorkFile, kSortedTransferFile);
+        jobs.push_back({kTransferWorkFile, kSortedTransferFile});
     }
     if (scan.UndialableRecordsWritten) {
         progress.ShowSorting();
-        all_sorted &= RunSortCommand(sort, kUndialableWorkFile, kSortedUndialableFile);
+        jobs.push_back({kUndialableWorkFile, kSortedUndialableFile});
     }
-    // A copy the system's sort could not make must bring the fallback before any part of the
-    // report is written: when Part I opens the session copy, not when a later part would (it
-    // would write Part I a second time).
-    if (!all_sorted) ::unlink(kSortedSessionFile);
+    // The files are sorted at the same time. A copy the system's sort could not make must bring
+    // the fallback before any part of the report is written: when Part I opens the session copy,
+    // not when a later part would (it would write Part I a second time).
+    if (sort.SortProgram == kSystemSortProgram) {
+        if (!RunSystemSorts(jobs)) ::unlink(kSortedSessionFile);
+    } else {
+        RunBuiltInSorts(std::move(jobs));
+    }
     progress.BeginReportDisplay();
 }
 

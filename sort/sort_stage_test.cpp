@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "report/report_test_support.h"
 #include "scan/work_files.h"
+#include "text/full_disk_test_support.h"
 
 namespace zebu {
 namespace {
@@ -73,6 +76,37 @@ TEST_F(SortStageTest, ResumeSortsEverythingAgainWithTheBuiltInSort) {
     EXPECT_EQ(ReadBytes(kSortedSessionFile), "1:1/1\r\n2:2/2\r\n");
     EXPECT_EQ(ReadBytes(kSortedTransferFile), "3:3/3\r\n4:4/4\r\n");
     EXPECT_FALSE(exists(kSortedUndialableFile));
+}
+
+// The three system sorts run at the same time: each one, a stand-in that waits until all three
+// have started, writes how many it saw before its sorted lines.
+TEST_F(SortStageTest, TheSystemSortsRunAtTheSameTime) {
+    WriteBytes(
+        "sort",
+        "#!/bin/sh\nPATH=/usr/bin:/bin\ntouch \"started.$$\"\n"
+        "for i in $(seq 100); do [ $(ls started.* | wc -l) -ge 3 ] && break; sleep 0.05; done\n"
+        "ls started.* | wc -l | tr -d ' '\nexec sort\n");
+    ::chmod("sort", 0755);
+    report_test::PathSetting path(dir.Path().string());
+    scan.SessionRecordsWritten = scan.TransferRecordsWritten = scan.UndialableRecordsWritten = true;
+    RunSortStage(sort, scan, progress);
+    EXPECT_EQ(ReadBytes(kSortedSessionFile), "3\n1:1/1\r\n2:2/2\r\n");
+    EXPECT_EQ(ReadBytes(kSortedTransferFile), "3\n3:3/3\r\n4:4/4\r\n");
+    EXPECT_EQ(ReadBytes(kSortedUndialableFile), "3\n5:5/5\r\n6:6/6\r\n");
+}
+
+// A failure of the built-in sort in any of its workers ends the stage with that failure.
+TEST_F(SortStageTest, AFailureOfTheBuiltInSortIsThrown) {
+    scan.SessionRecordsWritten = scan.TransferRecordsWritten = scan.UndialableRecordsWritten = true;
+    sort = {"SORT", true};
+    int number = 0;
+    try {
+        FullDiskAfter full(2);
+        RunSortStage(sort, scan, progress, /*resume=*/true);
+    } catch (const Failure& f) {
+        number = f.Number();
+    }
+    EXPECT_EQ(number, failure::kDiskFull);
 }
 
 TEST_F(SortStageTest, EmptySessionCopyShowsTheBoxDeletesTheWorkFilesAndEnds) {

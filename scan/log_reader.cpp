@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -64,7 +65,8 @@ int64_t ReadSource(LogReader& r, int64_t offset, int64_t want) {
         if (got > 0) std::memcpy(into, r.MemorySource.data() + offset, static_cast<size_t>(got));
         return got;
     }
-    return static_cast<int64_t>(ReadAt(r.Fd, into, static_cast<size_t>(want), offset, r.Path));
+    return static_cast<int64_t>(
+        ReadAt(r.Fd.Get(), into, static_cast<size_t>(want), offset, r.Path));
 }
 
 // Points Block at `count` bytes of the log from 0-based `offset`; gives how many are there.
@@ -90,7 +92,7 @@ void Start(LogReader& r) {
         r.FileLength = static_cast<int64_t>(r.MemorySource.size());
     } else {
         struct stat info {};
-        if (::fstat(r.Fd, &info) != 0) ThrowSystemFailure(errno, r.Path);
+        if (::fstat(r.Fd.Get(), &info) != 0) ThrowSystemFailure(errno, r.Path);
         r.FileLength = static_cast<int64_t>(info.st_size);
     }
     r.BytesRead = 0;
@@ -165,15 +167,11 @@ std::string_view Refill(LogReader& r) {
 
 }  // namespace
 
-LogReader::~LogReader() {
-    Close();
-}
-
 void LogReader::Open(const std::string& path) {
     Close();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) ThrowSystemFailure(errno, path);
-    Fd = fd;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) ThrowSystemFailure(errno, path);
+    Fd = std::move(fd);
     Path = path;
     FromMemory = false;
     ReaderState = 1;
@@ -189,8 +187,7 @@ void LogReader::OpenBytes(std::string_view bytes) {
 }
 
 void LogReader::Close() {
-    if (Fd >= 0) ::close(Fd);
-    Fd = -1;
+    Fd = FileDescriptor();
 }
 
 std::string_view ReadLogLine(LogReader& r) {

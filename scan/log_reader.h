@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/file_io.h"
+
 namespace zebu {
 
 inline constexpr int64_t kLogBlockSize = 4096;
@@ -33,7 +35,6 @@ struct LogReader {
     LogReader() = default;
     LogReader(const LogReader&) = delete;
     LogReader& operator=(const LogReader&) = delete;
-    ~LogReader();
 
     // Opens the log at `path` as raw bytes; a failure to open becomes a Failure with its number.
     void Open(const std::string& path);
@@ -43,7 +44,7 @@ struct LogReader {
     bool Exhausted() const { return ReaderState == -1; }
 
     // Internal: where the bytes come from and the block in memory.
-    int Fd = -1;
+    FileDescriptor Fd;
     std::string Path;
     std::string_view MemorySource;
     bool FromMemory = false;

@@ -39,13 +39,20 @@ bool ContainsAnyFragment(const std::string& field, const FragmentList& list, int
 }
 
 // A record line built in place: every record has several numbers, so the free format (a blank
-// or "-", the digits, one trailing blank) is written here rather than through FreeFormat.
+// or "-", the digits, one trailing blank) is written here rather than through FreeFormat. A field
+// is written with exactly its width, cut or padded and with the unsafe bytes blanked, whatever
+// text it is given, so the line always fits its buffer.
 class RecordLine {
   public:
-    void Text(std::string_view text) {
-        std::memcpy(end_, text.data(), text.size());
-        end_ += text.size();
+    void Field(std::string_view text, size_t width) {
+        size_t kept = std::min(text.size(), width);
+        for (size_t i = 0; i < kept; ++i) {
+            end_[i] = kUnsafeRecordBytes[static_cast<unsigned char>(text[i])] ? ' ' : text[i];
+        }
+        std::memset(end_ + kept, ' ', width - kept);
+        end_ += width;
     }
+    void Separator() { *end_++ = ','; }
     void Number(int64_t value) {
         *end_++ = ',';
         *end_++ = value < 0 ? '-' : ' ';
@@ -135,7 +142,7 @@ void WriteSessionRecord(ScannerState& state, const RunSettings& settings, WorkFi
     SessionTally& t = state.Session;
     if (t.Connects == 1 && t.CallsOut == 0) t.CallsIn = 1;
     RecordLine record;
-    record.Text(state.NodeId);
+    record.Field(state.NodeId, kNodeIdWidth);
     for (int64_t value : {t.CallsOut, t.Connects, t.CallsIn, t.MessageBytesOut, t.MessageBytesIn,
                           t.TransferSecondsOut, t.TransferSecondsIn}) {
         record.Number(value);
@@ -150,9 +157,9 @@ void WriteTransferRecord(ScannerState& state, const RunSettings& settings, WorkF
     }
     state.TransferRecordsWritten = true;
     RecordLine record;
-    record.Text(state.NodeId);
-    record.Text(",");
-    record.Text(state.FileNameField);
+    record.Field(state.NodeId, kNodeIdWidth);
+    record.Separator();
+    record.Field(state.FileNameField, kFileNameWidth);
     for (int64_t value : {state.File.FileBytesOut, state.File.FileBytesIn, state.File.FileRate}) {
         record.Number(value);
     }

@@ -313,6 +313,23 @@ TEST(WorkFilesTest, ManyRecordsReadBackAcrossTheReadBuffer) {
     EXPECT_TRUE(in.AtEndOfFile());
 }
 
+// The record fields keep their widths even when the state's texts were set without StoreNodeId
+// and StoreFileName: cut, padded and cleaned as they are written.
+TEST(WorkFilesTest, RecordFieldsKeepTheirWidthsWhateverTheStateHolds) {
+    Fixture f;
+    f.state.NodeId = std::string(40, 'N') + ",";
+    f.state.FileNameField = "A\"B";
+    f.state.Session = {1, 1, 0, 2, 3, 4, 5};
+    f.state.File = {6, 7, 8};
+    WriteSessionRecord(f.state, f.settings, f.files);
+    WriteTransferRecord(f.state, f.settings, f.files);
+    f.files.CloseAll();
+    EXPECT_EQ(ReadFileBytes(f.dir.File(kSessionWorkFile)),
+              std::string(15, 'N') + ", 1 , 1 , 0 , 2 , 3 , 4 , 5 \r\n");
+    EXPECT_EQ(ReadFileBytes(f.dir.File(kTransferWorkFile)),
+              std::string(15, 'N') + ",A B         , 6 , 7 , 8 \r\n");
+}
+
 TEST(WorkFilesTest, ARecordCutShortFailsWith62) {
     TempDir dir;
     { TextWriter(dir.File("cut")).WriteLine("9:999/1        , 1 , 1 "); }

@@ -22,6 +22,7 @@ namespace zebu {
 namespace {
 
 constexpr size_t kIoBufferSize = 64 * 1024;
+constexpr size_t kMergeBufferSize = 16 * 1024;  // each run being merged
 
 // Writes lines, each followed by LF, through a fixed buffer.
 class LineOutput {
@@ -152,7 +153,7 @@ class RunBuffer {
 // levels. Each line is a view into its run's reader, valid until that run is read again.
 void MergeRuns(std::vector<FileDescriptor>& runs, LineOutput& out, const std::string& directory) {
     struct Source {
-        LineReader input{LineEnd::kLineFeed};
+        LineReader input{LineEnd::kLineFeed, kMergeBufferSize};
         LineKey key;
         bool live = false;
         void Next() {

@@ -11,7 +11,7 @@ namespace zebu {
 
 struct SortLimits {
     size_t RunBytes = 4 * 1024 * 1024;  // line bytes held in memory for one run
-    size_t MergeFanIn = 16;             // runs merged at once (each with its own buffer)
+    size_t MergeFanIn = 32;             // runs merged at once (each with a 16 KB buffer)
 };
 
 // Sorts the lines of `input` into `output` (created fresh). A line ends at LF; a last line

@@ -43,16 +43,15 @@ off_t FileSize(const char* path) {
 }
 
 // The built-in sort, on as many files at a time as there are cores, up to two (which keeps the
-// memory of the runs in hand): the largest files are taken first, and each worker takes the next
-// file when it is done. The first failure is thrown once every worker has stopped.
+// memory of the runs in hand: two runs of 4 MB): the largest files are taken first, and each worker
+// takes the next file when it is done. The first failure is thrown once every worker has stopped.
 void RunBuiltInSorts(std::vector<SortJob> jobs) {
     std::sort(jobs.begin(), jobs.end(), [](const SortJob& a, const SortJob& b) {
         return FileSize(a.work_file) > FileSize(b.work_file);
     });
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t workers = std::min<size_t>({jobs.size(), 2, cores});
-    SortLimits limits;
-    if (workers > 1) limits.RunBytes = limits.RunBytes * 3 / 4;
+    const SortLimits limits;
     std::atomic<size_t> next{0};
     std::vector<std::exception_ptr> failures(workers);
     auto work = [&](size_t worker) {

@@ -199,48 +199,88 @@ void MergeRuns(std::vector<FileDescriptor>& runs, LineOutput& out, const std::st
 
 }  // namespace
 
-void SortFileLines(const std::string& input, const std::string& output, const SortLimits& limits) {
-    size_t fan_in = std::max<size_t>(limits.MergeFanIn, 2);
-    std::string directory = DirectoryOf(output);
+namespace {
 
+// The sorted runs of one input, kept by level: `fan_in` runs of one level are merged into one run
+// of the next as soon as they are there, so the runs open at any time (each an open file) stay
+// few however large the input is.
+class RunLevels {
+  public:
+    RunLevels(size_t fan_in, std::string directory)
+        : fan_in_(fan_in), directory_(std::move(directory)) {}
+
+    bool Empty() const { return levels_.empty(); }
+
+    // Sorts the buffer into a new run of level 0.
+    void AddRun(RunBuffer& buffer) {
+        FileDescriptor run = CreateRunFile(directory_);
+        LineOutput run_out(run.Get(), directory_);
+        buffer.SortInto(run_out);
+        Add(0, std::move(run));
+    }
+
+    // Merges every run into `out`, at most `fan_in` at a time.
+    void MergeInto(LineOutput& out) {
+        std::vector<FileDescriptor> runs;
+        for (std::vector<FileDescriptor>& level : levels_) {
+            for (FileDescriptor& run : level) runs.push_back(std::move(run));
+        }
+        while (runs.size() > fan_in_) {
+            std::vector<FileDescriptor> group;
+            for (size_t i = 0; i < fan_in_; ++i) group.push_back(std::move(runs[i]));
+            runs.erase(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(fan_in_));
+            runs.push_back(Merged(group));
+        }
+        MergeRuns(runs, out, directory_);
+    }
+
+  private:
+    void Add(size_t level, FileDescriptor run) {
+        if (levels_.size() <= level) levels_.resize(level + 1);
+        levels_[level].push_back(std::move(run));
+        if (levels_[level].size() < fan_in_) return;
+        std::vector<FileDescriptor> full = std::move(levels_[level]);
+        levels_[level].clear();
+        Add(level + 1, Merged(full));
+    }
+
+    FileDescriptor Merged(std::vector<FileDescriptor>& runs) {
+        FileDescriptor merged = CreateRunFile(directory_);
+        LineOutput merged_out(merged.Get(), directory_);
+        MergeRuns(runs, merged_out, directory_);
+        return merged;
+    }
+
+    size_t fan_in_;
+    std::string directory_;
+    std::vector<std::vector<FileDescriptor>> levels_;
+};
+
+}  // namespace
+
+void SortFileLines(const std::string& input, const std::string& output, const SortLimits& limits) {
     LineReader lines(LineEnd::kLineFeed);
     lines.Open(input);
 
     // Cut the input into sorted runs; a single run goes straight to the output.
     RunBuffer buffer(limits.RunBytes);
-    std::vector<FileDescriptor> runs;
+    RunLevels runs(std::max<size_t>(limits.MergeFanIn, 2), DirectoryOf(output));
     std::string_view line;
     while (lines.ReadLine(line)) {
         if (!buffer.Empty() &&
             buffer.MemoryUsed() + line.size() + RunBuffer::kIndexBytesPerLine > limits.RunBytes) {
-            runs.push_back(CreateRunFile(directory));
-            LineOutput run_out(runs.back().Get(), directory);
-            buffer.SortInto(run_out);
+            runs.AddRun(buffer);
         }
         buffer.Add(line);
     }
 
     FileDescriptor out = CreateFreshFile(output);
     LineOutput sorted(out.Get(), output);
-    if (runs.empty()) {
+    if (runs.Empty()) {
         buffer.SortInto(sorted);
     } else {
-        if (!buffer.Empty()) {
-            runs.push_back(CreateRunFile(directory));
-            LineOutput run_out(runs.back().Get(), directory);
-            buffer.SortInto(run_out);
-        }
-        // Merge at most `fan_in` runs at a time, so the merge buffers stay bounded too.
-        while (runs.size() > fan_in) {
-            std::vector<FileDescriptor> group;
-            for (size_t i = 0; i < fan_in; ++i) group.push_back(std::move(runs[i]));
-            runs.erase(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(fan_in));
-            FileDescriptor merged = CreateRunFile(directory);
-            LineOutput merged_out(merged.Get(), directory);
-            MergeRuns(group, merged_out, directory);
-            runs.push_back(std::move(merged));
-        }
-        MergeRuns(runs, sorted, directory);
+        if (!buffer.Empty()) runs.AddRun(buffer);
+        runs.MergeInto(sorted);
     }
     // close() is the last place where a delayed write error can show.
     out.Close(output);

@@ -40,6 +40,9 @@ TEST(BuiltInSort, OrdersWholeLinesByUnsignedBytes) {
          "9:999/1\r\nUnknown\r\n" + sentinel + ", 0 \r\n\xFF:1/1\r\n"},
         {"z\nb\na", "a\nb\nz\n"},
         {"b\n\na\n", "\na\nb\n"},
+        // lines that agree in their first eight bytes, or are shorter and end in NUL bytes
+        {std::string("abcdefgh\0\nab\0\nabcdefgh\nab\nabcdefgg\xFF\nabcdefg\n", 44),
+         std::string("ab\nab\0\nabcdefg\nabcdefgg\xFF\nabcdefgh\nabcdefgh\0\n", 44)},
     };
     for (const Case& c : cases) EXPECT_EQ(Sorted(c.input), c.expected) << c.input;
 }

@@ -61,9 +61,21 @@ StartedProcess StartProcess(const std::string& program, const std::vector<std::s
     std::vector<std::string> env_texts = ChildEnvironment(environment);
     auto argv = Pointers(argv_texts);
     auto envp = Pointers(env_texts);
+    // The child starts with the usual actions of the signals that end a program, whatever this
+    // process was started with (nohup, a test runner that ignores some).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t no_signals, defaults;
+    sigemptyset(&no_signals);
+    sigemptyset(&defaults);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&defaults, s);
+    posix_spawnattr_setsigmask(&attributes, &no_signals);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     StartedProcess started;
-    int spawned =
-        ::posix_spawn(&started.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    int spawned = ::posix_spawn(&started.pid, program.c_str(), &actions, &attributes, argv.data(),
+                                envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);

@@ -114,6 +114,16 @@ uintmax_t UnpublishedReportSize(const fs::path& dir) {
     return 0;
 }
 
+// The process ids of the fake sorts started so far.
+std::vector<pid_t> SortPids(const fs::path& tools) {
+    std::vector<pid_t> pids;
+    for (const std::string& name : FileNames(tools)) {
+        if (name.rfind("pid.", 0) == 0 && name.find(".tmp") == std::string::npos)
+            pids.push_back(std::stoi(ReadFile(tools / name)));
+    }
+    return pids;
+}
+
 bool ProcessIsGone(pid_t pid) {
     return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
@@ -152,13 +162,16 @@ TEST_P(SignalDuringRun, LeavesTheOldOutputsOrTheNewOnesAndNothingElse) {
     const SignalCase& c = GetParam();
     Scene scene(*log_);
     const fs::path dir = scene.dir.path();
-    // A sort that stops at once and then sleeps gives the sort stage a moment that lasts; its
-    // process id shows whether it outlives the run.
+    // A sort that sleeps gives the sort stage a moment that lasts; the process ids it leaves
+    // (a file for each sort, as several may run at once, renamed into place when written) show
+    // whether any outlives the run.
     TempDir tools;
     std::map<std::string, std::string> environment;
     if (c.moment == Moment::Sort) {
-        WriteFile(tools / "sort",
-                  "#!/bin/sh\necho $$ >\"" + (tools / "pid").string() + "\"\nexec /bin/sleep 60\n");
+        const std::string pid_file = (tools / "pid.").string() + "$$";
+        WriteFile(tools / "sort", "#!/bin/sh\necho $$ >\"" + pid_file + ".tmp\"\n/bin/mv \"" +
+                                      pid_file + ".tmp\" \"" + pid_file +
+                                      "\"\nexec /bin/sleep 60\n");
         ::chmod((tools / "sort").c_str(), 0755);
         environment["PATH"] = tools.path().string();
     }
@@ -169,7 +182,7 @@ TEST_P(SignalDuringRun, LeavesTheOldOutputsOrTheNewOnesAndNothingElse) {
             case Moment::Scan:
                 return fs::exists(dir / "ZEBUTmp.$$$");
             case Moment::Sort:
-                return fs::exists(tools / "pid") && fs::file_size(tools / "pid") > 0;
+                return !SortPids(tools.path()).empty();
             case Moment::Report:
                 return UnpublishedReportSize(dir) > 4000;  // Part I rows are being written
         }
@@ -180,10 +193,8 @@ TEST_P(SignalDuringRun, LeavesTheOldOutputsOrTheNewOnesAndNothingElse) {
     EXPECT_TRUE(reached) << "the run never reached its moment";
     EXPECT_TRUE(r.exit_status == 128 + c.signal || r.exit_status == 0) << r.exit_status;
     ExpectOldOrNewOutputsOnly(dir, *reference_, r.exit_status);
-    if (c.moment == Moment::Sort) {
-        pid_t sort_pid = std::stoi(ReadFile(tools / "pid"));
-        EXPECT_TRUE(ProcessIsGone(sort_pid)) << "the sort outlived the run";
-    }
+    for (pid_t sort_pid : SortPids(tools.path()))
+        EXPECT_TRUE(ProcessIsGone(sort_pid)) << "a sort outlived the run";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringRun,

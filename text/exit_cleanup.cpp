@@ -127,7 +127,13 @@ void InstallTerminatingSignalHandlers(void (*before)()) {
     action.sa_handler = OnTerminatingSignal;
     sigemptyset(&action.sa_mask);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&action.sa_mask, s);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(s, &action, nullptr);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        // A signal ignored when the program started (nohup, a background job of an old shell)
+        // stays ignored: the caller wants the run to survive it.
+        struct sigaction old {};
+        if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        ::sigaction(s, &action, nullptr);
+    }
 }
 
 }  // namespace zebu

@@ -29,7 +29,8 @@ void CleanUpAfterAbnormalEnd();
 
 // Installs the handler of SIGINT, SIGTERM, SIGHUP and SIGQUIT (once): it calls `before` (which
 // must be async-signal-safe; the terminal's restore), cleans up, and ends the program by the same
-// signal, so that the caller sees the signal in the exit status. A later call replaces `before`.
+// signal, so that the caller sees the signal in the exit status. A signal that was ignored when
+// the program started (nohup) stays ignored. A later call replaces `before`.
 void InstallTerminatingSignalHandlers(void (*before)() = nullptr);
 
 }  // namespace zebu

@@ -1,5 +1,6 @@
 #include "text/format.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -174,10 +175,19 @@ std::string FreeFormat(float value) {
 
 bool NumberTemplate::AppendFitting(std::string& out, bool negative, uint64_t integer_part,
                                    uint64_t decimal_part) const {
-    // The integer text from its right end: digits, separators, sign.
-    char text[40];
-    char* const end = text + sizeof text;
+    // The field is built in place from its right end: decimals, point, digits with separators,
+    // sign, blanks, "$"; then appended at once.
+    char field[96];
+    char* const end = field + sizeof field;
     char* p = end;
+    if (has_point_) {
+        for (int i = 0; i < decimals_; ++i) {
+            *--p = static_cast<char>('0' + decimal_part % 10);
+            decimal_part /= 10;
+        }
+        *--p = '.';
+    }
+    char* const integer_end = p;
     for (int in_group = 0;; ++in_group) {
         if (in_group == 3) {
             if (separators_) *--p = ',';
@@ -188,25 +198,16 @@ bool NumberTemplate::AppendFitting(std::string& out, bool negative, uint64_t int
         if (integer_part == 0) break;
     }
     if (negative) *--p = '-';
-    const auto width = static_cast<int>(end - p);
+    const auto width = static_cast<int>(integer_end - p);
     if (width > integer_positions_) return false;
-    if (dollar_) out += '$';
-    out.append(static_cast<size_t>(integer_positions_ - width), ' ');
+    for (int i = width; i < integer_positions_; ++i) *--p = ' ';
+    if (dollar_) *--p = '$';
     out.append(p, end);
-    if (has_point_) {
-        out += '.';
-        char decimals[20];
-        for (int i = decimals_; i-- > 0;) {
-            decimals[i] = static_cast<char>('0' + decimal_part % 10);
-            decimal_part /= 10;
-        }
-        out.append(decimals, static_cast<size_t>(decimals_));
-    }
     return true;
 }
 
 void NumberTemplate::AppendTo(std::string& out, int64_t value) const {
-    if (decimals_ < 20 && AppendFitting(out, value < 0, Magnitude(value), 0)) return;
+    if (Fits() && AppendFitting(out, value < 0, Magnitude(value), 0)) return;
     std::string digits = value == 0 ? "" : Digits(Magnitude(value));
     out +=
         LayOut(*this, value < 0, digits, std::string(decimals_, '0'), static_cast<double>(value));
@@ -224,7 +225,7 @@ void NumberTemplate::AppendTo(std::string& out, float value) const {
         double scaled = magnitude * scale;
         auto rounded = static_cast<uint64_t>(scaled < 0x1p52 ? scaled + 0.5 : std::round(scaled));
         auto unit = static_cast<uint64_t>(scale);
-        if (AppendFitting(out, value < 0, rounded / unit, rounded % unit)) return;
+        if (Fits() && AppendFitting(out, value < 0, rounded / unit, rounded % unit)) return;
         std::string integer_digits = rounded / unit == 0 ? "" : Digits(rounded / unit);
         std::string decimal_digits;
         if (decimals_ > 0) {
@@ -306,10 +307,12 @@ float SingleQuotient(int64_t numerator, int64_t divisor, int64_t factor) {
     if (numerator >= -kExactInDouble && numerator <= kExactInDouble && divisor <= kExactInDouble &&
         factor <= kExactInDouble / divisor) {
         double quotient = static_cast<double>(numerator) / static_cast<double>(divisor * factor);
-        auto single = static_cast<float>(quotient);
-        double neighbour = std::nextafter(single, quotient > single ? HUGE_VALF : -HUGE_VALF);
-        if (quotient == single || quotient != (static_cast<double>(single) + neighbour) / 2) {
-            return single;
+        // A midpoint has a one and 28 zeros in the 29 bits a single does not keep (the quotient
+        // is at least 2^-106, far from the singles' subnormal range).
+        constexpr uint64_t kDroppedBits = (uint64_t{1} << 29) - 1;
+        constexpr uint64_t kMidpointBits = uint64_t{1} << 28;
+        if ((std::bit_cast<uint64_t>(quotient) & kDroppedBits) != kMidpointBits) {
+            return static_cast<float>(quotient);
         }
     }
 #endif

@@ -49,6 +49,9 @@ class NumberTemplate {
     bool Separators() const { return separators_; }
 
   private:
+    // True when the field is short enough to be built in place by AppendFitting (every template
+    // of the system is).
+    bool Fits() const { return integer_positions_ <= 40 && decimals_ <= 20; }
     // The field when the integer text (sign and digits, already rounded) fits its positions;
     // false, with nothing appended, when it does not.
     bool AppendFitting(std::string& out, bool negative, uint64_t integer_part,

@@ -1,9 +1,12 @@
-# Shared by the benchmark scripts (sourced): the programs of a build and the large log, made once.
-# Expects build_dir and megabytes to be set.
+# Shared by the benchmark scripts (sourced): the programs of a build and the large logs, made once.
+# Expects build_dir and megabytes to be set. PROFILES (default "mixed transfers") names the log
+# profiles of make_log to run: "mixed" moves mostly mail and gives a small report, "transfers"
+# moves many ordinary files and gives a report of about a quarter of the log.
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 keywords="$source_dir/bench/keywords.txt"
 bench_dir=${BENCH_DIR:-/tmp/zebu-bench}
+profiles=${PROFILES:-mixed transfers}
 mkdir -p "$bench_dir"
 
 # The executable NAME built in build_dir; the script ends when there is none.
@@ -14,9 +17,13 @@ find_built() {
     echo "$path"
 }
 
-# The log of `megabytes` MB, made by make_log the first time.
-log="$bench_dir/bench-${megabytes}mb.log"
-if [ ! -s "$log" ]; then
-    make_log=$(find_built make_log)
-    "$make_log" "$log" "$megabytes"
-fi
+# bench_log PROFILE: sets `log` to the log of `megabytes` MB of that profile, made by make_log the
+# first time.
+bench_log() {
+    log="$bench_dir/bench-${megabytes}mb-$1.log"
+    if [ ! -s "$log" ]; then
+        local make_log
+        make_log=$(find_built make_log)
+        "$make_log" "$log" "$megabytes" 1 "$1"
+    fi
+}

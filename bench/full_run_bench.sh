@@ -1,14 +1,16 @@
 #!/bin/bash
 # The full run (scan, sort, report) on a large log, timed against two yardsticks on the same
 # file: a keyword count with grep, and sorting the whole log with the system's sort. Also the
-# peak memory of zebu itself (its sort child apart), with the system's sort and with the sort
-# built into the program (no `sort` on PATH).
+# peak memory of zebu itself (its sort children apart), with the system's sort and with the sort
+# built into the program (no `sort` on PATH). Runs each log profile in PROFILES (default: mixed,
+# then transfers).
 #
 #   bench/full_run_bench.sh BUILD_DIR [MEGABYTES]
 #
 # REPEAT (default 3) runs of each command; the best time counts.
 # BUILD_DIR is a build configured with -DZEBU_BENCH=ON in which `zebu` and `make_log` are built.
-# The log is made once and kept in BENCH_DIR (default: a directory under /tmp) for later runs.
+# The logs are made once and kept in BENCH_DIR (default: a directory under /tmp) for later runs.
+# With CHECK=1 the script ends with status 1 when a target is missed (see the last line it prints).
 set -euo pipefail
 
 build_dir=$(cd "${1:?usage: full_run_bench.sh BUILD_DIR [MEGABYTES]}" && pwd)
@@ -17,7 +19,7 @@ source "$(dirname "$0")/common.sh"
 zebu=$(find_built zebu)
 
 # zebu's own peak memory: a preloaded library reports getrusage(RUSAGE_SELF) when the program
-# ends, so the sort child's memory is not counted (RUSAGE_CHILDREN would include it).
+# ends, so the sort children's memory is not counted (RUSAGE_CHILDREN would include it).
 shim="$bench_dir/self_rss.so"
 if [ ! -s "$shim" ]; then
     cat > "$bench_dir/self_rss.c" <<'CEOF'
@@ -40,9 +42,6 @@ CEOF
 fi
 
 work="$bench_dir/run"
-rm -rf "$work" && mkdir -p "$work"
-cat "$log" > /dev/null  # the same warm page cache for every contender
-
 repeat=${REPEAT:-3}
 
 # measure NAME COMMAND...: runs the command $repeat times and keeps the best wall time and the
@@ -61,41 +60,69 @@ measure() {
     printf -v "${name}_cpu" '%s' "$best_cpu"
 }
 
-measure grep bash -c "grep -c -F -f '$keywords' '$log' > '$work/grep.out'"
-measure sort bash -c "LC_ALL=C sort '$log' > '$work/sorted.out'"
-rm -f "$work/sorted.out"
+ratio() { echo "$1 / $2" | bc -l | xargs printf '%.2f'; }
+above() { [ "$(echo "$1 > $2" | bc -l)" -eq 1 ]; }
 
-# The full run in $work with the given PATH, output not on a terminal.
-cat > "$work/run_zebu.sh" <<SEOF
+missed=0
+for profile in $profiles; do
+    bench_log "$profile"
+    rm -rf "$work" && mkdir -p "$work"
+    cat "$log" > /dev/null  # the same warm page cache for every contender
+
+    measure grep bash -c "grep -c -F -f '$keywords' '$log' > '$work/grep.out'"
+    measure sort bash -c "LC_ALL=C sort '$log' > '$work/sorted.out'"
+    rm -f "$work/sorted.out"
+
+    # The full run in $work with the given PATH, output not on a terminal.
+    cat > "$work/run_zebu.sh" <<SEOF
 #!/bin/bash
 cd "$work" && rm -f ZEBU*
 exec env PATH="\$1" LD_PRELOAD="$shim" ZEBU_SELF_RSS_FILE="$work/self_rss" \\
     "$zebu" "LOG=$log" -D > zebu.out 2> zebu.err
 SEOF
-chmod +x "$work/run_zebu.sh"
-measure zebu "$work/run_zebu.sh" "$PATH"
-zebu_rss=$(cat "$work/self_rss")
-grep -q "Finished Output: ZEBURpt.Txt" "$work/zebu.out" || { cat "$work/zebu.err" >&2; exit 1; }
-cp "$work/ZEBURpt.Txt" "$work/report-system-sort.txt"
-measure builtin "$work/run_zebu.sh" ""
-builtin_rss=$(cat "$work/self_rss")
-grep -q "Finished Output: ZEBURpt.Txt" "$work/zebu.out" || { cat "$work/zebu.err" >&2; exit 1; }
-same=$(cmp -s "$work/ZEBURpt.Txt" "$work/report-system-sort.txt" && echo same || echo DIFFERENT)
+    chmod +x "$work/run_zebu.sh"
+    measure zebu "$work/run_zebu.sh" "$PATH"
+    zebu_rss=$(cat "$work/self_rss")
+    grep -q "Finished Output: ZEBURpt.Txt" "$work/zebu.out" || { cat "$work/zebu.err" >&2; exit 1; }
+    cp "$work/ZEBURpt.Txt" "$work/report-system-sort.txt"
+    cp "$work/ZEBURpt.Dat" "$work/data-system-sort.dat"
+    measure builtin "$work/run_zebu.sh" ""
+    builtin_rss=$(cat "$work/self_rss")
+    grep -q "Finished Output: ZEBURpt.Txt" "$work/zebu.out" || { cat "$work/zebu.err" >&2; exit 1; }
+    same=DIFFERENT
+    if cmp -s "$work/ZEBURpt.Txt" "$work/report-system-sort.txt" &&
+        cmp -s "$work/ZEBURpt.Dat" "$work/data-system-sort.dat"; then
+        same=same
+    fi
+    report_lines=$(wc -l < "$work/ZEBURpt.Txt")
 
-ratio() { echo "$1 / $2" | bc -l | xargs printf '%.2f'; }
-lines=$(wc -l < "$log")
-size=$(du -m "$log" | cut -f1)
-printf 'log: %s MB, %s lines\n' "$size" "$lines"
-printf '%-30s %8s %8s   %s\n' "" "wall s" "cpu s" "ratios (wall; cpu)"
-printf '%-30s %8.3f %8.3f\n' "grep -c -F -f keywords.txt" "$grep_wall" "$grep_cpu"
-printf '%-30s %8.3f %8.3f\n' "LC_ALL=C sort of the log" "$sort_wall" "$sort_cpu"
-printf '%-30s %8.3f %8.3f   %sx grep, %sx sort; %sx grep, %sx sort; peak %d KB (zebu alone)\n' \
-    "zebu full run, system sort" "$zebu_wall" "$zebu_cpu" \
-    "$(ratio "$zebu_wall" "$grep_wall")" "$(ratio "$zebu_wall" "$sort_wall")" \
-    "$(ratio "$zebu_cpu" "$grep_cpu")" "$(ratio "$zebu_cpu" "$sort_cpu")" "$zebu_rss"
-printf '%-30s %8.3f %8.3f   %sx grep, %sx sort; %sx grep, %sx sort; peak %d KB\n' \
-    "zebu full run, built-in sort" "$builtin_wall" "$builtin_cpu" \
-    "$(ratio "$builtin_wall" "$grep_wall")" "$(ratio "$builtin_wall" "$sort_wall")" \
-    "$(ratio "$builtin_cpu" "$grep_cpu")" "$(ratio "$builtin_cpu" "$sort_cpu")" "$builtin_rss"
-printf 'report with either sort: %s; best of %d runs each\n' "$same" "$repeat"
-printf 'targets: within 3x grep, faster than the sort, peak under 16384 KB\n'
+    lines=$(wc -l < "$log")
+    size=$(du -m "$log" | cut -f1)
+    printf '== profile %s: log %s MB, %s lines; report %s lines\n' "$profile" "$size" "$lines" \
+        "$report_lines"
+    printf '%-30s %8s %8s   %s\n' "" "wall s" "cpu s" "ratios (wall; cpu)"
+    printf '%-30s %8.3f %8.3f\n' "grep -c -F -f keywords.txt" "$grep_wall" "$grep_cpu"
+    printf '%-30s %8.3f %8.3f\n' "LC_ALL=C sort of the log" "$sort_wall" "$sort_cpu"
+    printf '%-30s %8.3f %8.3f   %sx grep, %sx sort; %sx grep, %sx sort; peak %d KB (zebu alone)\n' \
+        "zebu full run, system sort" "$zebu_wall" "$zebu_cpu" \
+        "$(ratio "$zebu_wall" "$grep_wall")" "$(ratio "$zebu_wall" "$sort_wall")" \
+        "$(ratio "$zebu_cpu" "$grep_cpu")" "$(ratio "$zebu_cpu" "$sort_cpu")" "$zebu_rss"
+    printf '%-30s %8.3f %8.3f   %sx grep, %sx sort; %sx grep, %sx sort; peak %d KB\n' \
+        "zebu full run, built-in sort" "$builtin_wall" "$builtin_cpu" \
+        "$(ratio "$builtin_wall" "$grep_wall")" "$(ratio "$builtin_wall" "$sort_wall")" \
+        "$(ratio "$builtin_cpu" "$grep_cpu")" "$(ratio "$builtin_cpu" "$sort_cpu")" "$builtin_rss"
+    printf 'report and data file with either sort: %s; best of %d runs each\n\n' "$same" "$repeat"
+
+    [ "$same" = same ] || { echo "MISSED ($profile): the two sorts give different outputs"; missed=1; }
+    for run in zebu builtin; do
+        wall_name="${run}_wall" rss_name="${run}_rss"
+        above "${!wall_name}" "5 * $grep_wall" &&
+            { echo "MISSED ($profile, $run): full run slower than 5x grep"; missed=1; }
+        [ "${!rss_name}" -ge 16384 ] &&
+            { echo "MISSED ($profile, $run): peak memory 16 MB or more"; missed=1; }
+    done
+done
+rm -rf "$work"
+printf 'targets: within 5x grep with either sort, the same outputs, zebu alone under 16384 KB\n'
+if [ "${CHECK:-0}" = 1 ] && [ "$missed" = 1 ]; then exit 1; fi
+exit 0

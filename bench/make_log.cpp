@@ -3,11 +3,16 @@
 // mailer's line layout, with every kind of line the scanner looks for. The same arguments always
 // give the same bytes.
 //
-//   make_log OUTPUT [MEGABYTES] [SEED]      (default 220 MB, seed 1)
+//   make_log OUTPUT [MEGABYTES] [SEED] [PROFILE]      (default 220 MB, seed 1, profile mixed)
+//
+// Profiles: "mixed", a mailer that mostly moves mail (few ordinary files, so a small report);
+// "transfers", a file hub whose sessions each move several ordinary files (about one log line
+// in seven is a file transfer, and the report grows to about a quarter of the log).
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,6 +39,17 @@ class Random {
   private:
     uint64_t state_;
 };
+
+// What a day is made of: the share of each event (in percent, from the top; the rest is noise) and
+// how many ordinary files a session sends and receives.
+struct Profile {
+    int failed_calls, outgoing, incoming, human_callers, undialable, unexpected_passwords;
+    int files_sent_max, files_received_max;        // tries per session, from 1 up to this
+    int file_sent_percent, file_received_percent;  // chance of a file at each try
+    bool varied_file_names;                        // many numbered names besides the usual ones
+};
+constexpr Profile kMixed = {22, 22, 22, 10, 3, 2, 1, 1, 25, 35, false};
+constexpr Profile kTransfers = {12, 30, 30, 8, 3, 1, 3, 3, 60, 60, true};
 
 struct Node {
     std::string address;  // zone:net/node[.point]
@@ -90,6 +106,9 @@ const std::vector<std::string> kMailCodes = {"MO", "TU", "WE", "TH", "FR", "SA",
 const std::vector<std::string> kFiles = {"NODEDIFF.A21", "NODELIST.ZIP", "FILES.BBS",
                                          "ECHOLIST.ARC", "SOFTDIST.LZH", "POLICY4.ZIP",
                                          "FNEWS812.ZIP", "UTILS.LZH",    "README.TXT"};
+const std::vector<std::string> kFileStems = {"NODEDIFF", "FNEWS", "SOFTDIST", "GAMES", "UTILS",
+                                             "PICTURES", "DOCS",  "ECHOTAG",  "INFO"};
+const std::vector<std::string> kFileTypes = {"ZIP", "LZH", "ARJ", "ARC", "TXT", "A21"};
 const std::vector<std::string> kNoise = {"Outbound: 3 nodes, 14 KB waiting",
                                          "Mail bundle scanned",
                                          "Remote uses ZedZap",
@@ -134,24 +153,25 @@ std::vector<Node> MakeNodes(Random& random, int count) {
 
 class Day {
   public:
-    Day(LogWriter& log, Random& random, const std::vector<Node>& nodes)
-        : log_(log), random_(random), nodes_(nodes) {}
+    Day(LogWriter& log, Random& random, const std::vector<Node>& nodes, const Profile& profile)
+        : log_(log), random_(random), nodes_(nodes), profile_(profile) {}
 
     void Run() {
         log_.StartDay();
         while (!log_.DayOver()) {
             int event = random_.Below(100);
-            if (event < 22) {
+            int bound = profile_.failed_calls;
+            if (event < bound) {
                 FailedCall();
-            } else if (event < 44) {
+            } else if (event < (bound += profile_.outgoing)) {
                 OutgoingSession();
-            } else if (event < 66) {
+            } else if (event < (bound += profile_.incoming)) {
                 IncomingSession();
-            } else if (event < 76) {
+            } else if (event < (bound += profile_.human_callers)) {
                 HumanCaller();
-            } else if (event < 79) {
+            } else if (event < (bound += profile_.undialable)) {
                 UndialableNode();
-            } else if (event < 81) {
+            } else if (event < (bound += profile_.unexpected_passwords)) {
                 UnexpectedPassword();
             } else {
                 Noise();
@@ -195,8 +215,16 @@ class Day {
         (void)n;
     }
 
+    // A name from the short list, or now and then one of many numbered ones.
+    std::string FileName() {
+        if (!profile_.varied_file_names || random_.Chance(70)) return random_.Pick(kFiles);
+        std::string stem = random_.Pick(kFileStems);
+        std::string number = std::to_string(random_.Below(1000));
+        return stem.substr(0, 8 - number.size()) + number + "." + random_.Pick(kFileTypes);
+    }
+
     void File(char direction) {
-        std::string name = random_.Pick(kFiles);
+        std::string name = FileName();
         int bytes = random_.Between(1000, 900000);
         if (direction == 'R' && random_.Chance(5)) {
             log_.Line('*', "Rcvd C:\\FD\\FILES\\" + name + ", " + std::to_string(bytes / 3) +
@@ -209,11 +237,18 @@ class Day {
         log_.Pass(5, 300);
     }
 
+    // From 1 up to `most`; a single try draws no number, so the mixed profile keeps its bytes.
+    int Tries(int most) { return most <= 1 ? 1 : random_.Between(1, most); }
+
     void Transfers(const Node& n) {
         for (int i = random_.Between(0, 3); i > 0; --i) Mail('S', n);
         for (int i = random_.Between(0, 3); i > 0; --i) Mail('R', n);
-        if (random_.Chance(25)) File('S');
-        if (random_.Chance(35)) File('R');
+        for (int i = Tries(profile_.files_sent_max); i > 0; --i) {
+            if (random_.Chance(profile_.file_sent_percent)) File('S');
+        }
+        for (int i = Tries(profile_.files_received_max); i > 0; --i) {
+            if (random_.Chance(profile_.file_received_percent)) File('R');
+        }
         if (random_.Chance(5)) log_.Line('*', "Sent C:\\FD\\OUTBOUND\\" + Hex8(random_) + ".REQ");
         if (random_.Chance(3))
             log_.Line('!', "Insufficient disk space for " + random_.Pick(kFiles));
@@ -311,13 +346,22 @@ class Day {
     LogWriter& log_;
     Random& random_;
     const std::vector<Node>& nodes_;
+    const Profile& profile_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: make_log OUTPUT [MEGABYTES] [SEED]\n");
+        std::fprintf(stderr, "usage: make_log OUTPUT [MEGABYTES] [SEED] [mixed|transfers]\n");
+        return 2;
+    }
+    const char* profile_name = argc > 4 ? argv[4] : "mixed";
+    const Profile* profile = std::strcmp(profile_name, "mixed") == 0       ? &kMixed
+                             : std::strcmp(profile_name, "transfers") == 0 ? &kTransfers
+                                                                           : nullptr;
+    if (profile == nullptr) {
+        std::fprintf(stderr, "make_log: unknown profile %s\n", profile_name);
         return 2;
     }
     size_t megabytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 220;
@@ -336,7 +380,7 @@ int main(int argc, char** argv) {
                 (day % 28 + 1 < 10 ? "0" : "") + std::to_string(day % 28 + 1) + " " +
                 kMonths[static_cast<size_t>(day / 28 % 12)] + " " +
                 std::to_string(91 + day / 336 % 9) + ", FD 2.0");
-        Day(log, random, nodes).Run();
+        Day(log, random, nodes, *profile).Run();
     }
     if (std::fclose(out) != 0) {
         std::perror(argv[1]);

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <memory>
+#include <string_view>
 
 #include "console/cp437.h"
 #include "console/terminal.h"
 #include "text/failure.h"
+#include "text/file_io.h"
+#include "text/line_reader.h"
 
 namespace zebu {
 
@@ -23,75 +25,40 @@ constexpr size_t kLongestCountedName = 64;
 constexpr int kWidestFirstColumn = INT_MAX / 2;  // Right stops here instead of overflowing
 constexpr uint8_t kListingForeground = 10;       // light green on black
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-FilePtr OpenReport(const std::string& path) {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file) ThrowSystemFailure(errno, path);
-    return file;
-}
-
-void ThrowIfReadFailed(std::FILE* file, const std::string& path) {
-    if (std::ferror(file)) ThrowSystemFailure(errno != 0 ? errno : EIO, path);
-}
-
 // Copies the report's bytes as they are. A reader that went away (a pager's "| head") ends the
 // copy quietly, as it ends any pager.
 void CopyReport(const std::string& path, std::FILE* out) {
-    FilePtr report = OpenReport(path);
+    FileDescriptor report = OpenRegularFileForReading(path);
     char block[kCountLinesBufferSize];
-    for (;;) {
-        size_t got = std::fread(block, 1, sizeof block, report.get());
-        if (got == 0) break;
+    for (size_t got; (got = ReadSome(report.Get(), block, sizeof block, path)) > 0;) {
         if (std::fwrite(block, 1, got, out) != got) {
             if (errno == EPIPE) return;
             ThrowSystemFailure(errno, "");
         }
     }
-    ThrowIfReadFailed(report.get(), path);
     if (std::fflush(out) != 0 && errno != EPIPE) ThrowSystemFailure(errno, "");
 }
 
 // The report on a terminal that has no keyboard to page with: every line as its glyphs, so that
 // no byte of the report reaches the terminal as a control code.
 void ShowReportAsGlyphs(const std::string& path, std::FILE* out) {
-    FilePtr report = OpenReport(path);
-    std::string line;
-    auto flush_line = [&] {
+    LineReader report(LineEnd::kCarriageReturn);
+    report.OpenFollowingLinks(path);
+    for (std::string_view line; report.ReadLine(line);) {
         std::string shown = Cp437ToUtf8(line) + "\n";
         std::fwrite(shown.data(), 1, shown.size(), out);
-        line.clear();
-    };
-    for (int c = std::getc(report.get()); c != EOF; c = std::getc(report.get())) {
-        if (c != kCr) {
-            line.push_back(static_cast<char>(c));
-            continue;
-        }
-        int next = std::getc(report.get());
-        if (next != '\n' && next != EOF) std::ungetc(next, report.get());
-        flush_line();
     }
-    if (!line.empty()) flush_line();
-    ThrowIfReadFailed(report.get(), path);
     std::fflush(out);
 }
 
-// The bytes of one report line from `start`, up to its CR or the end of the file, but no more
-// than `wanted`.
-std::string ReadLineStart(std::FILE* report, const std::string& path, int64_t start,
-                          size_t wanted) {
-    std::string line;
-    if (fseeko(report, static_cast<off_t>(start), SEEK_SET) != 0) ThrowSystemFailure(errno, path);
-    while (line.size() < wanted) {
-        int c = std::getc(report);
-        if (c == EOF || c == kCr) break;
-        line.push_back(static_cast<char>(c));
-    }
-    ThrowIfReadFailed(report, path);
-    return line;
+// A descriptor of its own for one pass over the report, from byte `offset` on, so that every pass
+// reads the file the listing started with.
+FileDescriptor ReadingFrom(const FileDescriptor& report, int64_t offset, const std::string& path) {
+    FileDescriptor pass(::fcntl(report.Get(), F_DUPFD_CLOEXEC, 0));
+    if (pass.Get() < 0) ThrowSystemFailure(errno, path);
+    if (::lseek(pass.Get(), static_cast<off_t>(offset), SEEK_SET) < 0)
+        ThrowSystemFailure(errno, path);
+    return pass;
 }
 
 // The listing fills the terminal: the model takes its size (the default 80 x 25 without a
@@ -123,55 +90,34 @@ int CountLines(const std::string& path, size_t buffer_size) {
     if (path.empty() || path.size() > kLongestCountedName || buffer_size < kMinimumCountBuffer) {
         return -1;
     }
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    std::vector<char> buffer(buffer_size);
     int64_t carriage_returns = 0;
     bool any_byte = false;
     bool last_is_cr = false;  // of the last byte that is not an LF
-    for (;;) {
-        ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            ::close(fd);
-            return -1;
+    try {
+        FileDescriptor file = OpenRegularFileForReading(path);
+        std::vector<char> buffer(buffer_size);
+        for (size_t got; (got = ReadSome(file.Get(), buffer.data(), buffer.size(), path)) > 0;) {
+            any_byte = true;
+            for (size_t i = 0; i < got; ++i) {
+                char c = buffer[i];
+                if (c == kCr) ++carriage_returns;
+                if (c != kLf) last_is_cr = c == kCr;
+            }
         }
-        if (got == 0) break;
-        any_byte = true;
-        for (ssize_t i = 0; i < got; ++i) {
-            char c = buffer[static_cast<size_t>(i)];
-            if (c == kCr) ++carriage_returns;
-            if (c != kLf) last_is_cr = c == kCr;
-        }
+    } catch (const Failure&) {
+        return -1;  // counting never reports a failure of its own
     }
-    ::close(fd);
     if (!any_byte) return 0;
     int64_t lines = carriage_returns + (last_is_cr ? 0 : 1);
     return static_cast<int>(std::min<int64_t>(lines, INT_MAX));
 }
 
-std::vector<int64_t> BuildLineTable(std::FILE* report, const std::string& path) {
+std::vector<int64_t> BuildLineTable(const FileDescriptor& report, const std::string& path) {
+    LineReader lines(LineEnd::kCarriageReturn);
+    lines.Attach(ReadingFrom(report, 0, path), path);
     std::vector<int64_t> table;
-    if (fseeko(report, 0, SEEK_SET) != 0) ThrowSystemFailure(errno, path);
-    int64_t position = 0;
-    bool at_line_start = true;
-    bool after_cr = false;
-    for (int c = std::getc(report); c != EOF; c = std::getc(report), ++position) {
-        if (after_cr && c == kLf) {  // the LF of a CR LF line end
-            after_cr = false;
-            continue;
-        }
-        after_cr = false;
-        if (at_line_start) {
-            table.push_back(position);
-            at_line_start = false;
-        }
-        if (c == kCr) {
-            at_line_start = true;
-            after_cr = true;
-        }
-    }
-    ThrowIfReadFailed(report, path);
+    for (std::string_view line; !lines.AtEnd(); lines.ReadLine(line))
+        table.push_back(lines.Offset());
     return table;
 }
 
@@ -216,18 +162,21 @@ bool ApplyViewerKey(ReportView& view, int key) {
     return view.TopLine != top || view.FirstColumn != column;
 }
 
-void ShowReportPage(Screen& screen, std::FILE* report, const std::string& path,
+void ShowReportPage(Screen& screen, const FileDescriptor& report, const std::string& path,
                     const ReportView& view) {
     const uint8_t attribute = screen.Attribute();
     const size_t skipped = static_cast<size_t>(view.FirstColumn - 1);
     const int columns = screen.Columns();
+    // The page's lines follow one another in the file: one reader from the top line on, over a
+    // duplicate of the report's descriptor, so the listing keeps the file it started with.
+    LineReader lines(LineEnd::kCarriageReturn);
+    if (view.TopLine <= view.LineCount()) {
+        lines.Attach(
+            ReadingFrom(report, view.LineTable[static_cast<size_t>(view.TopLine - 1)], path), path);
+    }
     for (int row = 1; row <= view.PageRows; ++row) {
-        int64_t line = static_cast<int64_t>(view.TopLine) + row - 1;
-        std::string text;
-        if (line <= view.LineCount()) {
-            text = ReadLineStart(report, path, view.LineTable[static_cast<size_t>(line - 1)],
-                                 skipped + static_cast<size_t>(columns));
-        }
+        std::string_view text;
+        if (view.TopLine + row - 1 > view.LineCount() || !lines.ReadLine(text)) text = {};
         for (int column = 1; column <= columns; ++column) {
             size_t index = skipped + static_cast<size_t>(column - 1);
             auto character = index < text.size() ? static_cast<uint8_t>(text[index]) : uint8_t{' '};
@@ -241,9 +190,9 @@ void ListReport(Console& console, const std::string& report_path,
     if (CountLines(report_path, kCountLinesBufferSize) <= 0) {
         throw Failure(failure::kSubscriptOutOfRange);  // no line table for an empty report
     }
-    FilePtr report = OpenReport(report_path);
+    FileDescriptor report = OpenRegularFileForReading(report_path);
     ReportView view;
-    view.LineTable = BuildLineTable(report.get(), report_path);
+    view.LineTable = BuildLineTable(report, report_path);
 
     if (console.mirror != nullptr) console.mirror->EnterAlternateScreen();
     KeyReading reading(console.keys);
@@ -255,7 +204,7 @@ void ListReport(Console& console, const std::string& report_path,
     bool show = true;
     while (!view.Quit) {
         if (show) {
-            ShowReportPage(screen, report.get(), report_path, view);
+            ShowReportPage(screen, report, report_path, view);
             console.Present();
         }
         int key = console.keys != nullptr ? console.keys->ReadKey() : key::kEsc;
@@ -266,7 +215,7 @@ void ListReport(Console& console, const std::string& report_path,
         }
         show = ApplyViewerKey(view, key);
     }
-    report.reset();
+    report = FileDescriptor();
     PutScreenBack(console, saved_screen);
 }
 

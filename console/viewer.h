@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "text/file_io.h"
 
 namespace zebu {
 
@@ -33,9 +34,9 @@ struct ReportView {
     int LineCount() const { return static_cast<int>(LineTable.size()); }
 };
 
-// The start of every line of the report: a line ends at CR, and one LF right after the CR
-// belongs to its line end; a last line without CR counts too.
-std::vector<int64_t> BuildLineTable(std::FILE* report, const std::string& path);
+// The start of every line of the report open on `report`: a line ends at CR, and one LF right
+// after the CR belongs to its line end; a last line without CR counts too.
+std::vector<int64_t> BuildLineTable(const FileDescriptor& report, const std::string& path);
 
 // Applies one key of the viewer's table, paging by PageRows. True when the view changed and the
 // page must be shown again; keys that change nothing give false, and so does the quit key (which
@@ -45,7 +46,7 @@ bool ApplyViewerKey(ReportView& view, int key);
 // Draws rows 1 to PageRows of the page in the current colours: row r shows report line
 // TopLine + r - 1 from column FirstColumn on, cut or padded to the screen's width; rows past the
 // end stay blank.
-void ShowReportPage(Screen& screen, std::FILE* report, const std::string& path,
+void ShowReportPage(Screen& screen, const FileDescriptor& report, const std::string& path,
                     const ReportView& view);
 
 // The listing on the screen model: clears the screen, shows pages in light green on black and

@@ -102,10 +102,7 @@ TEST(BuildLineTable, StartsOfLinesWhateverTheirEnds) {
     };
     for (const Case& c : cases) {
         std::string path = dir.Write("t.txt", c.bytes);
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        ASSERT_NE(file, nullptr);
-        EXPECT_EQ(BuildLineTable(file, path), c.starts);
-        std::fclose(file);
+        EXPECT_EQ(BuildLineTable(OpenRegularFileForReading(path), path), c.starts);
     }
 }
 

@@ -501,6 +501,12 @@ class SlowLog {
         Release(false);
         writer_.join();
     }
+    // Waits until the run reads the log and has its first half: from then on it waits for the
+    // rest. False when that does not happen in time.
+    bool WaitUntilRead() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return released_signal_.wait_for(lock, 20s, [this] { return first_sent_; });
+    }
     // Lets the rest of the log follow (`send_rest`), or ends it where it stands.
     void Release(bool send_rest = true) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -521,6 +527,8 @@ class SlowLog {
         ::fcntl(fd, F_SETFL, 0);
         WriteAllOf(fd, first);
         std::unique_lock<std::mutex> lock(mutex_);
+        first_sent_ = true;
+        released_signal_.notify_all();
         released_signal_.wait(lock, [this] { return released_; });
         if (send_rest_) WriteAllOf(fd, rest);
         ::close(fd);
@@ -543,6 +551,7 @@ class SlowLog {
     std::condition_variable released_signal_;
     bool released_ = false;
     bool send_rest_ = false;
+    bool first_sent_ = false;
 };
 
 // Started with "&" from an interactive shell, a plain run never touches the terminal's modes (a
@@ -569,6 +578,7 @@ TEST(ZebuJobControl, CtrlZStopsARunAndFgRedrawsItsScreen) {
     Terminal terminal(dir.path());
     terminal.Command(Quoted(ZEBU_BINARY) + " LOG=slow.log");
     terminal.WaitForText("Zebutally");
+    ASSERT_TRUE(log.WaitUntilRead());  // stopped before it opens the log, it would never get it
     terminal.Keys({"C-z"});
     std::string stopped = terminal.WaitForText("Stopped");
     ASSERT_NE(stopped.find("Stopped"), std::string::npos) << stopped;

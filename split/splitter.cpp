@@ -1,13 +1,12 @@
 #include "split/splitter.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <new>
 #include <ostream>
 #include <string_view>
 #include <vector>
 
 #include "text/failure.h"
+#include "text/file_io.h"
 #include "text/line_reader.h"
 
 namespace zebu {
@@ -39,11 +38,6 @@ bool IsClosingLine(std::string_view line) {
     return first == kBoxClosingMark || first == kPlainClosingMark;
 }
 
-[[noreturn]] void ThrowLastError(const std::filesystem::path& path) {
-    const int err = errno;  // before anything else can change it
-    ThrowSystemFailure(err, path.string());
-}
-
 // The report, read line by line: a line ends at CR, and an LF right after the CR is dropped.
 // Every other byte, a lone LF included, belongs to the line.
 class ReportReader {
@@ -60,41 +54,48 @@ class ReportReader {
     LineReader lines_{LineEnd::kCarriageReturn};
 };
 
-// One part file, created fresh. Lines written before a failure stay in the file: the destructor
-// still closes (and so flushes) it.
+// One part file, created fresh: whatever stood under its name (a link, a FIFO) is replaced, never
+// written through. Lines written before a failure stay in the file: the destructor still writes
+// what it holds.
 class PartWriter {
   public:
-    explicit PartWriter(std::filesystem::path path)
-        : path_(std::move(path)), file_(std::fopen(path_.c_str(), "wb")) {
-        if (file_ == nullptr) ThrowLastError(path_);
-    }
+    explicit PartWriter(const std::filesystem::path& path)
+        : path_(path.string()), file_(CreateFreshFile(path_)) {}
     PartWriter(const PartWriter&) = delete;
     PartWriter& operator=(const PartWriter&) = delete;
     ~PartWriter() {
-        if (file_ != nullptr) std::fclose(file_);
-    }
-
-    void WriteLine(std::string_view line) {
-        Write(line);
-        Write(kLineEnd);
-    }
-
-    // Closes the file; an error of the last buffered write shows here.
-    void Close() {
-        std::FILE* file = file_;
-        file_ = nullptr;
-        if (std::fclose(file) != 0) ThrowLastError(path_);
-    }
-
-  private:
-    void Write(std::string_view bytes) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-            ThrowLastError(path_);
+        try {
+            Flush();
+        } catch (...) {
+            // The failure that ends the splitting has been reported already.
         }
     }
 
-    std::filesystem::path path_;
-    std::FILE* file_;
+    void WriteLine(std::string_view line) {
+        if (buffer_.size() + line.size() + kLineEnd.size() > kBufferSize) Flush();
+        buffer_.append(line);
+        buffer_.append(kLineEnd);
+    }
+
+    // Writes what is held and closes the file; an error of a late write shows here.
+    void Close() {
+        Flush();
+        file_.Close(path_);
+    }
+
+  private:
+    static constexpr size_t kBufferSize = 64 * 1024;
+
+    void Flush() {
+        if (file_.Get() < 0 || buffer_.empty()) return;
+        std::string pending;
+        pending.swap(buffer_);
+        WriteAll(file_.Get(), pending, path_);
+    }
+
+    std::string path_;
+    FileDescriptor file_;
+    std::string buffer_;
 };
 
 // The report's lines from the first through the period line, or all of them when it has none.

@@ -4,12 +4,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "split/report_fixture.h"
+#include "text/full_disk_test_support.h"
 
 namespace zebu::split_test {
 namespace {
@@ -158,7 +160,8 @@ struct FailureCase {
     const char* Name;
     // Prepares the directory and returns the report it holds (no parts when there is none).
     std::function<ReportFixture(const fs::path& dir)> Prepare;
-    int CompleteParts;  // part files finished, with their Done lines, before the failure
+    int CompleteParts;      // part files finished, with their Done lines, before the failure
+    bool DiskFull = false;  // every write fails as on a full disk
 };
 
 ReportFixture WriteStandardReport(const fs::path& dir) {
@@ -181,12 +184,7 @@ const FailureCase kFailureCases[] = {
          return WriteStandardReport(dir);
      },
      1},
-    {"PartFileCannotBeWritten",
-     [](const fs::path& dir) {
-         fs::create_symlink("/dev/full", dir / PartFileName(1));
-         return WriteStandardReport(dir);
-     },
-     0},
+    {"PartFileCannotBeWritten", WriteStandardReport, 0, /*DiskFull=*/true},
     {"TenthPartBegins",
      [](const fs::path& dir) {
          ReportFixture report = ReportWithParts(LineStyle::kPlain, 10);
@@ -204,19 +202,22 @@ class FailureTest : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailureTest, BeepsAndBombsKeepingTheFinishedParts) {
     const FailureCase& test_case = GetParam();
-    if (std::string(test_case.Name) == "PartFileCannotBeWritten" && !fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no device that reports a full disk";
-    }
     TempDir dir;
     const ReportFixture report = test_case.Prepare(dir.Path());
     const std::set<std::string> names_before = dir.Names();
 
-    EXPECT_EQ(Split(dir), DoneLines(test_case.CompleteParts) + "\aProgram bombed!\r\n");
+    std::optional<FullDiskAfter> full;
+    if (test_case.DiskFull) full.emplace(0);
+    std::string output = Split(dir);
+    full.reset();
+    EXPECT_EQ(output, DoneLines(test_case.CompleteParts) + "\aProgram bombed!\r\n");
     std::set<std::string> expected_names = names_before;
     for (int n = 1; n <= test_case.CompleteParts; ++n) {
         EXPECT_EQ(ReadBytes(dir.Path() / PartFileName(n)), report.PartFile(n - 1));
         expected_names.insert(PartFileName(n));
     }
+    // The part that could not be written stays as far as it got.
+    if (test_case.DiskFull) expected_names.insert(PartFileName(test_case.CompleteParts + 1));
     EXPECT_EQ(dir.Names(), expected_names);  // nothing written after the failure
 }
 

@@ -336,7 +336,8 @@ FileDescriptor OpenLog(const std::string& typed_name, std::string& path, Console
     }
     if (fd < 0) ThrowSystemFailure(errno, typed_name);
     FileDescriptor log(fd);
-    // A terminal in raw mode would never end the log; a log is piped in or named.
+    // A log read from the keyboard is a slip (LOG=- without a pipe): the run would sit waiting
+    // for typing. A log is piped in or named.
     if (::isatty(fd)) {
         Fail(console, kDeviceUnavailable, {"Unable to read the log from a terminal: pipe it in"});
     }

@@ -251,10 +251,12 @@ TEST(WorkFilesTest, OddRecordLinesReadAsTheItemRulesReadThem) {
     };
     auto session_text = [](const SessionRecord& r) {
         const SessionTally& t = r.Tally;
-        std::string text = "[" + r.NodeId + "]";
+        // Built by appending: GCC 12 warns falsely (-Wrestrict) on " " + text at -O3.
+        std::string text = "[";
+        text.append(r.NodeId).append("]");
         for (int64_t v : {t.CallsOut, t.Connects, t.CallsIn, t.MessageBytesOut, t.MessageBytesIn,
                           t.TransferSecondsOut, t.TransferSecondsIn}) {
-            text += " " + std::to_string(v);
+            text.append(" ").append(std::to_string(v));
         }
         return text;
     };
@@ -274,9 +276,12 @@ TEST(WorkFilesTest, OddRecordLinesReadAsTheItemRulesReadThem) {
     EXPECT_GE(records.size(), 6u);
 
     auto transfer_text = [](const TransferRecord& r) {
-        return "[" + r.NodeId + "][" + r.FileNameField + "] " +
-               std::to_string(r.Tally.FileBytesOut) + " " + std::to_string(r.Tally.FileBytesIn) +
-               " " + std::to_string(r.Tally.FileRate);
+        std::string text = "[";
+        text.append(r.NodeId).append("][").append(r.FileNameField).append("] ");
+        for (int64_t v : {r.Tally.FileBytesOut, r.Tally.FileBytesIn, r.Tally.FileRate})
+            text.append(std::to_string(v)).append(" ");
+        text.pop_back();
+        return text;
     };
     records = by_records([&](TextReader& in) { return transfer_text(ReadTransferRecord(in)); });
     items = by_records([&](TextReader& in) {
@@ -293,9 +298,12 @@ TEST(WorkFilesTest, OddRecordLinesReadAsTheItemRulesReadThem) {
 TEST(WorkFilesTest, ManyRecordsReadBackAcrossTheReadBuffer) {
     Fixture f;
     constexpr int kRecords = 5000;
+    // Names built by appending: GCC 12 warns falsely (-Wrestrict) on "F" + text at -O3.
+    auto node = [](int i) { return std::string("1:").append(std::to_string(i)).append("/7"); };
+    auto file = [](int i) { return std::string("F").append(std::to_string(i)).append(".ZIP"); };
     for (int i = 0; i < kRecords; ++i) {
-        StoreNodeId(f.state, "1:" + std::to_string(i) + "/7");
-        StoreFileName(f.state, "F" + std::to_string(i) + ".ZIP");
+        StoreNodeId(f.state, node(i));
+        StoreFileName(f.state, file(i));
         f.state.File = {i, -i, i % 97};
         WriteTransferRecord(f.state, f.settings, f.files);
     }
@@ -304,8 +312,8 @@ TEST(WorkFilesTest, ManyRecordsReadBackAcrossTheReadBuffer) {
     TransferRecord record;
     for (int i = 0; i < kRecords; ++i) {
         ReadTransferRecord(in, record);
-        ASSERT_EQ(record.NodeId, NodeField("1:" + std::to_string(i) + "/7")) << i;
-        ASSERT_EQ(record.FileNameField, StoreInField("F" + std::to_string(i) + ".ZIP", 12)) << i;
+        ASSERT_EQ(record.NodeId, NodeField(node(i))) << i;
+        ASSERT_EQ(record.FileNameField, StoreInField(file(i), 12)) << i;
         ASSERT_EQ(record.Tally.FileBytesOut, i);
         ASSERT_EQ(record.Tally.FileBytesIn, -i);
         ASSERT_EQ(record.Tally.FileRate, i % 97);

@@ -44,7 +44,7 @@ void MinutesAsSingleQuotient(benchmark::State& state) {
         cps = cps % 33600 + 1;
     }
 }
-// Operands that fit a float, a double, and neither (the long division).
+// Operands that fit a float (one division), and larger ones (the long division).
 BENCHMARK(MinutesAsSingleQuotient)->Arg(61440)->Arg(int64_t{1} << 40)->Arg(int64_t{1} << 62);
 
 // A sorted transfer copy of `records` lines in a scratch file, removed when done.

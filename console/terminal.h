@@ -33,8 +33,6 @@ class TerminalMirror {
     void EnterAlternateScreen();
     void LeaveAlternateScreen();
     bool InAlternateScreen() const;
-    // Forgets what was drawn, so that the next Present draws every cell.
-    void Invalidate() { valid_ = false; }
     // The terminal's size now; 25 x 80 when it does not tell.
     TerminalSize Size() const;
 

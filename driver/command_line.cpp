@@ -1,7 +1,8 @@
 #include "driver/command_line.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
+
+#include "text/file_io.h"
 
 namespace zebu {
 
@@ -53,11 +54,6 @@ void SplitName(std::string_view name, std::string_view& base, std::string_view& 
         base = name.substr(0, dot);
         extension = name.substr(dot + 1);
     }
-}
-
-bool IsPresentNonDirectory(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 }  // namespace

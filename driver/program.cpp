@@ -81,11 +81,6 @@ int ListLastReport(ProgramState& state) {
     return ReportViewer(state.console, kReportFile, state.saved_screen);
 }
 
-constexpr const char* kAllWorkFiles[] = {
-    kSessionWorkFile,   kTransferWorkFile,   kUndialableWorkFile,   kCostWorkFile,
-    kSortedSessionFile, kSortedTransferFile, kSortedUndialableFile,
-};
-
 // A run that does not end well takes its work files and sorted copies with it, unless they are
 // to be kept.
 void RemoveWorkFilesOnAbnormalExit(const RunSettings& settings) {

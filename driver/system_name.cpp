@@ -11,7 +11,6 @@
 
 #include "console/banner.h"
 #include "console/entry_field.h"
-#include "text/exit_cleanup.h"
 #include "text/failure.h"
 #include "text/file_io.h"
 #include "text/format.h"
@@ -140,50 +139,19 @@ int64_t FindLeadIn(int fd, const std::string& path, size_t block_size) {
 
 namespace {
 
-// The new program file until it has replaced the old one: removed if anything goes wrong, and by
-// the signal handlers if the program is stopped meanwhile.
-class UnpublishedCopy {
-  public:
-    explicit UnpublishedCopy(TemporaryOutput output) : output_(std::move(output)) {
-        RemoveOnAbnormalExit(output_.path);
-    }
-    ~UnpublishedCopy() {
-        if (output_.path.empty()) return;
-        output_.fd = FileDescriptor();
-        ::unlink(output_.path.c_str());
-        ForgetOnAbnormalExit(output_.path);
-    }
-    UnpublishedCopy(const UnpublishedCopy&) = delete;
-    UnpublishedCopy& operator=(const UnpublishedCopy&) = delete;
-
-    int fd() const { return output_.fd.Get(); }
-    const std::string& path() const { return output_.path; }
-    // Syncs and closes the copy and renames it over `target`.
-    void Replace(const std::string& target) {
-        SyncFile(output_.fd.Get(), output_.path);
-        output_.fd.Close(output_.path);
-        ReplaceFile(output_.path, target);
-        ForgetOnAbnormalExit(output_.path);
-        output_.path.clear();
-    }
-
-  private:
-    TemporaryOutput output_;
-};
-
 // The copy takes the program's owner, group and mode; a copy that cannot have all three (another
 // user's program in a directory this user may write) is refused rather than put in its place.
-void GiveOldIdentity(const UnpublishedCopy& copy, const struct stat& old_status) {
+void GiveOldIdentity(const TemporaryFile& copy, const struct stat& old_status) {
     // The owner first: changing it may clear the set-id bits that the mode then puts back.
-    if (::fchown(copy.fd(), old_status.st_uid, old_status.st_gid) != 0)
-        ThrowSystemFailure(errno, copy.path());
-    if (::fchmod(copy.fd(), old_status.st_mode & 07777) != 0)
-        ThrowSystemFailure(errno, copy.path());
+    if (::fchown(copy.Fd(), old_status.st_uid, old_status.st_gid) != 0)
+        ThrowSystemFailure(errno, copy.Path());
+    if (::fchmod(copy.Fd(), old_status.st_mode & 07777) != 0)
+        ThrowSystemFailure(errno, copy.Path());
     struct stat new_status {};
-    if (::fstat(copy.fd(), &new_status) != 0) ThrowSystemFailure(errno, copy.path());
+    if (::fstat(copy.Fd(), &new_status) != 0) ThrowSystemFailure(errno, copy.Path());
     if (new_status.st_uid != old_status.st_uid || new_status.st_gid != old_status.st_gid ||
         (new_status.st_mode & 07777) != (old_status.st_mode & 07777)) {
-        throw Failure(failure::kPermissionDenied, copy.path());
+        throw Failure(failure::kPermissionDenied, copy.Path());
     }
 }
 
@@ -199,10 +167,12 @@ PatchResult PatchSystemName(const std::string& path, std::string_view name_with_
     int64_t lead_in = FindLeadIn(old_file.Get(), path);
     if (lead_in < 0) return PatchResult::kNoLeadIn;
 
-    UnpublishedCopy copy(CreateTemporaryBeside(path));
-    CopyWithPatch(old_file.Get(), path, copy.fd(), copy.path(), lead_in + 2, name_with_end_mark);
+    // The new program file is removed if anything goes wrong before it has replaced the old one,
+    // and by the signal handlers if the program is stopped meanwhile.
+    TemporaryFile copy = TemporaryFile::CreateBeside(path);
+    CopyWithPatch(old_file.Get(), path, copy.Fd(), copy.Path(), lead_in + 2, name_with_end_mark);
     GiveOldIdentity(copy, old_status);
-    copy.Replace(path);
+    copy.Replace();
     return PatchResult::kUpdated;
 }
 

@@ -12,6 +12,9 @@ namespace {
 
 constexpr int64_t kLargestCost = 30000;  // hundredths; a larger figure is dropped
 constexpr int64_t kHundredthsPerUnit = 100;
+constexpr NumberTemplate kTwoDigits("##");
+constexpr NumberTemplate kFourDigits("####");
+constexpr NumberTemplate kCost("$####.##");
 
 // Elements 2, 3 and 4 of the log date split at blanks: day, month and year.
 std::string CostRowDate(ScannerState& state) {
@@ -71,19 +74,25 @@ void WriteCostRow(TextWriter& out, char bar, std::string_view node, std::string_
                   std::string_view time, int64_t hours, int64_t minutes, int64_t seconds,
                   float cost) {
     const std::string_view bar_text(&bar, 1);
+    std::string field;
+    auto write_field = [&](const NumberTemplate& pattern, auto value) {
+        field.clear();
+        pattern.AppendTo(field, value);
+        out.Write(field);
+    };
     out.Write(bar_text);
     out.Write(node);
     out.Write(CleanLogText(date));
     out.TabToColumn(28);
     out.Write(CleanLogText(time));
     out.TabToColumn(43);
-    out.Write(FormatWithTemplate("##", hours));
+    write_field(kTwoDigits, hours);
     out.TabToColumn(49);
-    out.Write(FormatWithTemplate("####", minutes));
+    write_field(kFourDigits, minutes);
     out.TabToColumn(57);
-    out.Write(FormatWithTemplate("##", seconds));
+    write_field(kTwoDigits, seconds);
     out.TabToColumn(66);
-    out.Write(FormatWithTemplate("$####.##", cost));
+    write_field(kCost, cost);
     out.TabToColumn(76);
     out.Write(bar_text);
     out.EndLine();

@@ -12,7 +12,6 @@
 
 #include "console/cp437.h"
 #include "text/child_process.h"
-#include "text/exit_cleanup.h"
 #include "text/failure.h"
 
 namespace zebu {
@@ -28,8 +27,7 @@ constexpr const char* kLogInArchive = "FD.LOG";
 constexpr int kFirstLineRow = 15;
 constexpr int kLinesColumn = 24;
 constexpr int kLastLineRow = 23;
-constexpr int kScreenWidth = 80;
-constexpr size_t kRowWidth = kScreenWidth - kLinesColumn + 1;  // from column 24 to the edge
+constexpr size_t kRowWidth = kScreenColumns - kLinesColumn + 1;  // from column 24 to the edge
 constexpr int kDeviceUnavailable = 68;
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -61,11 +59,6 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
         if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
     }
     return true;
-}
-
-bool IsPresentNonDirectory(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 // The name as the messages show it.
@@ -101,27 +94,40 @@ std::string ReadWindow(int fd, const std::string& name) {
     return window;
 }
 
-// Writes `window` and the rest of the stream `fd` into `copy`, turning LF line ends into CR LF
-// when the window says the lines end in LF alone.
-void CopyInto(PrivateFile& copy, std::string_view window, int fd, const std::string& name) {
-    const bool convert = LinesEndInLfAlone(window);
+// Writes `window` and the rest of the stream `from` to `to`, turning LF line ends into CR LF
+// when asked.
+void CopyStream(int to, const std::string& to_path, std::string_view window, int from,
+                const std::string& name, bool convert_line_ends) {
     LineEndConverter converter;
     std::string converted;
     std::string buffer(kWindowSize, '\0');
     std::string_view piece = window;
-    for (;;) {
-        if (convert) {
+    while (!piece.empty()) {
+        if (convert_line_ends) {
             converted.clear();
             converter.Convert(piece, converted);
-            WriteAll(copy.Fd(), converted, copy.Path());
+            WriteAll(to, converted, to_path);
         } else {
-            WriteAll(copy.Fd(), piece, copy.Path());
+            WriteAll(to, piece, to_path);
         }
-        size_t got = ReadSome(fd, buffer.data(), buffer.size(), name);
-        if (got == 0) break;
-        piece = std::string_view(buffer.data(), got);
+        piece = std::string_view(buffer.data(), ReadSome(from, buffer.data(), buffer.size(), name));
     }
-    copy.FinishWriting();
+}
+
+// A file of the run's own under a hidden unique name in the current directory: the copy of a log
+// is the sysop's business only.
+TemporaryFile CreatePrivateFile() {
+    TemporaryFile file = TemporaryFile::CreateBeside(kCopyName);
+    if (::fchmod(file.Fd(), S_IRUSR | S_IWUSR) != 0) ThrowSystemFailure(errno, file.Path());
+    return file;
+}
+
+// The log in `window` and the rest of the stream `fd`, as a private copy with CR LF line ends.
+LogSource CopiedLog(std::string_view window, int fd, const std::string& name) {
+    TemporaryFile copy = CreatePrivateFile();
+    CopyStream(copy.Fd(), copy.Path(), window, fd, name, LinesEndInLfAlone(window));
+    copy.CloseFd();
+    return LogSource(std::move(copy));
 }
 
 void Rewind(int fd, const std::string& name) {
@@ -175,27 +181,30 @@ ChildEnd RunReadingOutput(ChildSpec spec, const std::string& name, Consume consu
 }
 
 // Unpacks into `copy` what `spec` writes; the failure shown when the program fails.
-void CopyProgramOutput(const ChildSpec& spec, PrivateFile& copy, const std::string& typed_name,
-                       Console& console) {
+// The log unpacked from what `spec` writes; the failure shown when the program fails.
+LogSource CopyProgramOutput(const ChildSpec& spec, const std::string& typed_name,
+                            Console& console) {
     const std::string program = spec.argv.front();
+    std::optional<LogSource> log;
     ChildEnd end = RunReadingOutput(spec, typed_name, [&](int fd) {
-        CopyInto(copy, ReadWindow(fd, typed_name), fd, typed_name);
+        log.emplace(CopiedLog(ReadWindow(fd, typed_name), fd, typed_name));
     });
     if (end == ChildEnd::NotStarted) {
         Fail(console, failure::kDeviceIoError,
              {"Unable to start " + program + " to read " + Shown(typed_name)});
     }
     if (end == ChildEnd::Failed) CannotDecompress(console, typed_name, program);
+    return std::move(*log);
 }
 
-void Decompress(LogFormat format, int compressed_fd, PrivateFile& copy,
-                const std::string& typed_name, Console& console) {
+LogSource Decompress(LogFormat format, int compressed_fd, const std::string& typed_name,
+                     Console& console) {
     const char* program = UnpackingProgram(format);
     ChildSpec spec;
     spec.program = FindProgram(program, typed_name, console);
     spec.argv = {program, "-dc"};
     spec.stdin_fd = compressed_fd;
-    CopyProgramOutput(spec, copy, typed_name, console);
+    return CopyProgramOutput(spec, typed_name, console);
 }
 
 // unzip reads the archive through /dev/stdin, which reopens the file on its standard input:
@@ -243,8 +252,7 @@ std::string ArchiveListing(const std::string& unzip, int archive_fd, const std::
     return listing;
 }
 
-void UnpackArchive(int archive_fd, PrivateFile& copy, const std::string& typed_name,
-                   Console& console) {
+LogSource UnpackArchive(int archive_fd, const std::string& typed_name, Console& console) {
     const std::string unzip = FindProgram("unzip", typed_name, console);
     std::vector<std::string> files;
     if (!IsEmptyArchive(archive_fd, typed_name))
@@ -260,21 +268,16 @@ void UnpackArchive(int archive_fd, PrivateFile& copy, const std::string& typed_n
         for (const std::string& file : files) texts.push_back("  " + file);
         Fail(console, failure::kFileNotFound, texts);
     }
-    CopyProgramOutput(
+    return CopyProgramOutput(
         UnzipSpec(unzip, archive_fd, {"-p", "-P", "", "/dev/stdin", LiteralUnzipPattern(member)}),
-        copy, typed_name, console);
+        typed_name, console);
 }
 
 // The log unpacked from the compressed file or archive `packed_fd` into a private copy.
 LogSource Unpack(LogFormat format, int packed_fd, const std::string& typed_name, Console& console) {
     Rewind(packed_fd, typed_name);
-    PrivateFile copy = PrivateFile::Create();
-    if (format == LogFormat::Zip) {
-        UnpackArchive(packed_fd, copy, typed_name, console);
-    } else {
-        Decompress(format, packed_fd, copy, typed_name, console);
-    }
-    return LogSource(std::move(copy));
+    if (format == LogFormat::Zip) return UnpackArchive(packed_fd, typed_name, console);
+    return Decompress(format, packed_fd, typed_name, console);
 }
 
 LogSource FromRegularFile(const std::string& path, int fd, const std::string& typed_name,
@@ -284,32 +287,20 @@ LogSource FromRegularFile(const std::string& path, int fd, const std::string& ty
     LogFormat format = DetectLogFormat(window);
     if (format != LogFormat::Plain) return Unpack(format, fd, typed_name, console);
     if (!LinesEndInLfAlone(window)) return LogSource(path);
-    PrivateFile copy = PrivateFile::Create();
     if (::lseek(fd, static_cast<off_t>(window.size()), SEEK_SET) < 0)
         ThrowSystemFailure(errno, typed_name);
-    CopyInto(copy, window, fd, typed_name);
-    return LogSource(std::move(copy));
+    return CopiedLog(window, fd, typed_name);
 }
 
 // A log that can be read only once, as it arrives.
 LogSource FromStream(int fd, const std::string& typed_name, Console& console) {
     std::string window = ReadWindow(fd, typed_name);
     LogFormat format = DetectLogFormat(window);
-    if (format == LogFormat::Plain) {
-        PrivateFile copy = PrivateFile::Create();
-        CopyInto(copy, window, fd, typed_name);
-        return LogSource(std::move(copy));
-    }
+    if (format == LogFormat::Plain) return CopiedLog(window, fd, typed_name);
     // The packed bytes go to a file of their own first: the stream's first bytes are taken, and
     // an archive is read with seeks. It is removed once the log is unpacked.
-    PrivateFile packed = PrivateFile::Create();
-    std::string buffer(kWindowSize, '\0');
-    std::string_view piece = window;
-    do {
-        WriteAll(packed.Fd(), piece, packed.Path());
-        piece =
-            std::string_view(buffer.data(), ReadSome(fd, buffer.data(), buffer.size(), typed_name));
-    } while (!piece.empty());
+    TemporaryFile packed = CreatePrivateFile();
+    CopyStream(packed.Fd(), packed.Path(), window, fd, typed_name, /*convert_line_ends=*/false);
     return Unpack(format, packed.Fd(), typed_name, console);
 }
 
@@ -347,7 +338,7 @@ FileDescriptor OpenLog(const std::string& typed_name, std::string& path, Console
 // How many rows a text written from column 24 takes.
 int RowsTaken(size_t length) {
     if (length <= kRowWidth) return 1;
-    return 1 + static_cast<int>((length - kRowWidth + kScreenWidth - 1) / kScreenWidth);
+    return 1 + static_cast<int>((length - kRowWidth + kScreenColumns - 1) / kScreenColumns);
 }
 
 std::string WithVisibleControlBytes(std::string text) {
@@ -460,47 +451,6 @@ std::vector<BelowBoxLine> LinesBelowTheBox(const std::vector<std::string>& texts
         row = next_row;
     }
     return lines;
-}
-
-// ---- PrivateFile ----
-
-PrivateFile PrivateFile::Create() {
-    TemporaryOutput output = CreateTemporaryBeside(kCopyName);
-    PrivateFile file;
-    file.fd_ = std::move(output.fd);
-    file.path_ = std::move(output.path);
-    RemoveOnAbnormalExit(file.path_);
-    // The copy of a log is the sysop's business only.
-    if (::fchmod(file.fd_.Get(), S_IRUSR | S_IWUSR) != 0) ThrowSystemFailure(errno, file.path_);
-    return file;
-}
-
-PrivateFile::PrivateFile(PrivateFile&& other) noexcept
-    : fd_(std::move(other.fd_)), path_(std::exchange(other.path_, {})) {}
-
-PrivateFile& PrivateFile::operator=(PrivateFile&& other) noexcept {
-    if (this != &other) {
-        Remove();
-        fd_ = std::move(other.fd_);
-        path_ = std::exchange(other.path_, {});
-    }
-    return *this;
-}
-
-PrivateFile::~PrivateFile() {
-    Remove();
-}
-
-void PrivateFile::FinishWriting() {
-    if (fd_.Get() >= 0) fd_.Close(path_);
-}
-
-void PrivateFile::Remove() {
-    fd_ = FileDescriptor();
-    if (path_.empty()) return;
-    ::unlink(path_.c_str());
-    ForgetOnAbnormalExit(path_);
-    path_.clear();
 }
 
 // ---- the log ----

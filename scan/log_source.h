@@ -64,42 +64,20 @@ std::string LiteralUnzipPattern(std::string_view member);
 // terminal every line is given whole, with control bytes shown as "?".
 std::vector<BelowBoxLine> LinesBelowTheBox(const std::vector<std::string>& texts, bool on_terminal);
 
-// A file of the run's own under a hidden unique name in the current directory, readable by the
-// owner only. It is removed when the object goes, and by a failure or a signal before that.
-class PrivateFile {
-  public:
-    PrivateFile() = default;
-    static PrivateFile Create();
-    PrivateFile(PrivateFile&& other) noexcept;
-    PrivateFile& operator=(PrivateFile&& other) noexcept;
-    PrivateFile(const PrivateFile&) = delete;
-    PrivateFile& operator=(const PrivateFile&) = delete;
-    ~PrivateFile();
-
-    const std::string& Path() const { return path_; }
-    int Fd() const { return fd_.Get(); }
-    // Closes the file for writing, reporting an error that shows only here.
-    void FinishWriting();
-
-  private:
-    void Remove();
-
-    FileDescriptor fd_;
-    std::string path_;
-};
-
 // The log as the passes read it: its own file, or a private copy that goes with this object.
 class LogSource {
   public:
     explicit LogSource(std::string path) : path_(std::move(path)) {}
-    explicit LogSource(PrivateFile copy) : copy_(std::move(copy)), path_(copy_.Path()) {}
+    // A private copy: a file of the run's own in the current directory, readable by the owner
+    // only, removed when this object goes (and by a failure or a signal before that).
+    explicit LogSource(TemporaryFile copy) : copy_(std::move(copy)), path_(copy_.Path()) {}
 
     // The file that the period pre-pass and the scan read.
     const std::string& Path() const { return path_; }
     bool IsPrivateCopy() const { return !copy_.Path().empty(); }
 
   private:
-    PrivateFile copy_;
+    TemporaryFile copy_;
     std::string path_;
 };
 

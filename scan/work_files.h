@@ -19,6 +19,11 @@ inline constexpr const char* kCostWorkFile = "ZEBUTmpC.$$$";
 inline constexpr const char* kSortedSessionFile = "ZEBUTmp.$$S";
 inline constexpr const char* kSortedTransferFile = "ZEBUTmpF.$$S";
 inline constexpr const char* kSortedUndialableFile = "ZEBUTmpU.$$S";
+// Every work file and sorted copy ("ZEBUTMP?.$$?").
+inline constexpr const char* kAllWorkFiles[] = {
+    kSessionWorkFile,   kTransferWorkFile,   kUndialableWorkFile,   kCostWorkFile,
+    kSortedSessionFile, kSortedTransferFile, kSortedUndialableFile,
+};
 
 // The four work files, open for writing during the scan.
 struct WorkFiles {

@@ -197,10 +197,6 @@ void MergeRuns(std::vector<FileDescriptor>& runs, LineOutput& out, const std::st
     out.Flush();
 }
 
-}  // namespace
-
-namespace {
-
 // The sorted runs of one input, kept by level: `fan_in` runs of one level are merged into one run
 // of the next as soon as they are there, so the runs open at any time (each an open file) stay
 // few however large the input is.

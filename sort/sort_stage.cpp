@@ -115,11 +115,7 @@ void OpenSortedSessionCopy(TextReader& sorted) {
 }
 
 void DeleteAllWorkFiles() {
-    for (const char* name :
-         {kSessionWorkFile, kTransferWorkFile, kUndialableWorkFile, kCostWorkFile,
-          kSortedSessionFile, kSortedTransferFile, kSortedUndialableFile}) {
-        ::unlink(name);
-    }
+    for (const char* name : kAllWorkFiles) ::unlink(name);
 }
 
 void CheckSortedSessionFile(Console& console, const SortState& sort) {

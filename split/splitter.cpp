@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "text/failure.h"
-#include "text/file_io.h"
 #include "text/line_reader.h"
+#include "text/text_file.h"
 
 namespace zebu {
 
@@ -54,50 +54,6 @@ class ReportReader {
     LineReader lines_{LineEnd::kCarriageReturn};
 };
 
-// One part file, created fresh: whatever stood under its name (a link, a FIFO) is replaced, never
-// written through. Lines written before a failure stay in the file: the destructor still writes
-// what it holds.
-class PartWriter {
-  public:
-    explicit PartWriter(const std::filesystem::path& path)
-        : path_(path.string()), file_(CreateFreshFile(path_)) {}
-    PartWriter(const PartWriter&) = delete;
-    PartWriter& operator=(const PartWriter&) = delete;
-    ~PartWriter() {
-        try {
-            Flush();
-        } catch (...) {
-            // The failure that ends the splitting has been reported already.
-        }
-    }
-
-    void WriteLine(std::string_view line) {
-        if (buffer_.size() + line.size() + kLineEnd.size() > kBufferSize) Flush();
-        buffer_.append(line);
-        buffer_.append(kLineEnd);
-    }
-
-    // Writes what is held and closes the file; an error of a late write shows here.
-    void Close() {
-        Flush();
-        file_.Close(path_);
-    }
-
-  private:
-    static constexpr size_t kBufferSize = 64 * 1024;
-
-    void Flush() {
-        if (file_.Get() < 0 || buffer_.empty()) return;
-        std::string pending;
-        pending.swap(buffer_);
-        WriteAll(file_.Get(), pending, path_);
-    }
-
-    std::string path_;
-    FileDescriptor file_;
-    std::string buffer_;
-};
-
 // The report's lines from the first through the period line, or all of them when it has none.
 std::vector<std::string> ReadHeading(ReportReader& report) {
     std::vector<std::string> heading;
@@ -111,7 +67,7 @@ std::vector<std::string> ReadHeading(ReportReader& report) {
 
 // Copies the non-empty lines of one part up to and including its closing line, or up to the
 // end of the report.
-void CopyPartLines(ReportReader& report, PartWriter& part) {
+void CopyPartLines(ReportReader& report, TextWriter& part) {
     std::string_view line;
     while (report.ReadLine(line)) {
         if (!line.empty()) part.WriteLine(line);
@@ -142,7 +98,9 @@ void SplitReport(const std::filesystem::path& dir, std::ostream& out) {
     for (int part_number = 1; !report.AtEnd(); ++part_number) {
         if (part_number > kMaxPartFiles) throw Failure(kFileAlreadyOpen);
         const std::string name = PartFileName(part_number);
-        PartWriter part(dir / name);
+        // Created fresh: a link or FIFO under the name is replaced, never written through. Lines
+        // written before a failure stay in the file.
+        TextWriter part((dir / name).string());
         for (const std::string& line : heading) part.WriteLine(line);
         CopyPartLines(report, part);
         part.Close();

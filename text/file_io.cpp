@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "text/exit_cleanup.h"
 #include "text/failure.h"
 
 namespace zebu {
@@ -64,6 +65,11 @@ std::string DirectoryOf(const std::string& path) {
 std::string BaseNameOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsPresentNonDirectory(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 namespace {
@@ -126,28 +132,61 @@ FileDescriptor CreateFreshFile(const std::string& path) {
     return FileDescriptor(fd);
 }
 
-TemporaryOutput CreateTemporaryBeside(const std::string& final_path) {
+void SyncFile(int fd, const std::string& path) {
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ThrowSystemFailure(errno, path);
+}
+
+TemporaryFile TemporaryFile::CreateBeside(const std::string& final_path) {
     std::string pattern = DirectoryOf(final_path) + "/." + BaseNameOf(final_path) + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) ThrowSystemFailure(errno, final_path);
-    TemporaryOutput output{FileDescriptor(fd), std::string(name.data())};
-    if (::fchmod(fd, kNewFileMode & ~ProcessUmask()) != 0) {
-        int err = errno;
-        ::unlink(output.path.c_str());
-        ThrowSystemFailure(err, output.path);
+    TemporaryFile file;
+    file.fd_ = FileDescriptor(fd);
+    file.path_ = name.data();
+    file.final_path_ = final_path;
+    RemoveOnAbnormalExit(file.path_);
+    if (::fchmod(fd, kNewFileMode & ~ProcessUmask()) != 0) ThrowSystemFailure(errno, file.path_);
+    return file;
+}
+
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
+    : fd_(std::move(other.fd_)),
+      path_(std::exchange(other.path_, {})),
+      final_path_(std::move(other.final_path_)) {}
+
+TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
+    if (this != &other) {
+        Remove();
+        fd_ = std::move(other.fd_);
+        path_ = std::exchange(other.path_, {});
+        final_path_ = std::move(other.final_path_);
     }
-    return output;
+    return *this;
 }
 
-void SyncFile(int fd, const std::string& path) {
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ThrowSystemFailure(errno, path);
+TemporaryFile::~TemporaryFile() {
+    Remove();
 }
 
-void ReplaceFile(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) ThrowSystemFailure(errno, to);
-    int directory = ::open(DirectoryOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void TemporaryFile::Remove() {
+    fd_ = FileDescriptor();
+    if (path_.empty()) return;
+    ::unlink(path_.c_str());
+    ForgetOnAbnormalExit(path_);
+    path_.clear();
+}
+
+void TemporaryFile::Replace() {
+    if (fd_.Get() >= 0) {
+        SyncFile(fd_.Get(), path_);
+        fd_.Close(path_);
+    }
+    if (::rename(path_.c_str(), final_path_.c_str()) != 0) ThrowSystemFailure(errno, final_path_);
+    ForgetOnAbnormalExit(path_);
+    path_.clear();
+    int directory = ::open(DirectoryOf(final_path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0) return;  // the rename is done; the sync only hastens it to the disk
     ::fsync(directory);
     ::close(directory);

@@ -47,25 +47,52 @@ std::string DirectoryOf(const std::string& path);
 // The last part of a path: the name after the last "/".
 std::string BaseNameOf(const std::string& path);
 
+// True when `path` names anything but a directory (a file, a device, a FIFO), links followed.
+bool IsPresentNonDirectory(const std::string& path);
+
 // Creates `path` fresh for writing. Whatever stands under the name is removed first (a file, a
 // symbolic link, a FIFO planted in a shared directory), and the new file is created exclusively
 // without following links, so nothing planted can redirect the write or block the run. Mode 0666
 // less the umask.
 FileDescriptor CreateFreshFile(const std::string& path);
 
-// A file created under a unique hidden name in the directory of `final_path`, for writing an
-// output that replaces `final_path` only when it is complete. Mode 0666 less the umask.
-struct TemporaryOutput {
-    FileDescriptor fd;
-    std::string path;
-};
-TemporaryOutput CreateTemporaryBeside(const std::string& final_path);
-
 // Flushes a written file to the disk; a failure names `path`.
 void SyncFile(int fd, const std::string& path);
 
-// Renames `from` over `to` and syncs their directory, so the new file is there after a crash.
-void ReplaceFile(const std::string& from, const std::string& to);
+// A file under a unique hidden name in the directory of `final_path` (".NAME.XXXXXX", mode 0666
+// less the umask), for an output that takes the place of `final_path` only when it is complete,
+// or for a private copy that never does. Until then it is removed when the object goes, and by
+// the clean-up of a failed or killed run before that.
+class TemporaryFile {
+  public:
+    static TemporaryFile CreateBeside(const std::string& final_path);
+
+    TemporaryFile() = default;
+    TemporaryFile(TemporaryFile&& other) noexcept;
+    TemporaryFile& operator=(TemporaryFile&& other) noexcept;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile();
+
+    int Fd() const { return fd_.Get(); }
+    const std::string& Path() const { return path_; }  // empty once it has replaced its file
+    const std::string& FinalPath() const { return final_path_; }
+    // Hands the descriptor to a writer of its own; the name stays with this object.
+    FileDescriptor TakeFd() { return std::move(fd_); }
+    // Closes the descriptor, reporting the error that a late write may show only here.
+    void CloseFd() { fd_.Close(path_); }
+    // Syncs and closes the file (if this object still holds it), renames it over the final path
+    // and syncs the directory, so the new file is there after a crash. From then on it is the
+    // final file and is left alone.
+    void Replace();
+
+  private:
+    void Remove();
+
+    FileDescriptor fd_;
+    std::string path_;
+    std::string final_path_;
+};
 
 // Opens for reading a file the program wrote itself (a work file, a sorted copy): a symbolic
 // link under its name is refused, and anything that is not a regular file (a FIFO planted under

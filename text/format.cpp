@@ -1,6 +1,5 @@
 #include "text/format.h"
 
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -299,21 +298,6 @@ float SingleQuotient(int64_t numerator, int64_t divisor, int64_t factor) {
     if (numerator >= -kExactInSingle && numerator <= kExactInSingle && divisor <= kExactInSingle &&
         factor <= kExactInSingle / divisor) {
         return static_cast<float>(numerator) / static_cast<float>(divisor * factor);
-    }
-    // Both operands are exact doubles: the double quotient is the exact one rounded once, and it
-    // rounds to the same single unless it lies on a midpoint between two singles (rounding to
-    // double can reach a midpoint but never cross it). Only then is the long division needed.
-    constexpr int64_t kExactInDouble = int64_t{1} << std::numeric_limits<double>::digits;
-    if (numerator >= -kExactInDouble && numerator <= kExactInDouble && divisor <= kExactInDouble &&
-        factor <= kExactInDouble / divisor) {
-        double quotient = static_cast<double>(numerator) / static_cast<double>(divisor * factor);
-        // A midpoint has a one and 28 zeros in the 29 bits a single does not keep (the quotient
-        // is at least 2^-106, far from the singles' subnormal range).
-        constexpr uint64_t kDroppedBits = (uint64_t{1} << 29) - 1;
-        constexpr uint64_t kMidpointBits = uint64_t{1} << 28;
-        if ((std::bit_cast<uint64_t>(quotient) & kDroppedBits) != kMidpointBits) {
-            return static_cast<float>(quotient);
-        }
     }
 #endif
     // Long division in 128 bits: 25 quotient bits (the 24 of the significand and one for

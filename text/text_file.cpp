@@ -11,7 +11,6 @@
 #include <limits>
 #include <utility>
 
-#include "text/exit_cleanup.h"
 #include "text/failure.h"
 #include "text/file_io.h"
 #include "text/format.h"
@@ -46,7 +45,6 @@ TextWriter::~TextWriter() {
         // Ending after a failure closes the files as far as they were written.
     }
     fd_ = FileDescriptor();
-    DiscardUnpublished();
 }
 
 void TextWriter::Open(FileDescriptor fd, std::string path) {
@@ -57,26 +55,16 @@ void TextWriter::Open(FileDescriptor fd, std::string path) {
     column_ = 1;
 }
 
-void TextWriter::DiscardUnpublished() {
-    if (final_path_.empty()) return;
-    ::unlink(path_.c_str());
-    ForgetOnAbnormalExit(path_);
-    final_path_.clear();
-}
-
 void TextWriter::Create(const std::string& path) {
     if (IsOpen()) Close();
-    DiscardUnpublished();
+    unpublished_.reset();
     Open(CreateFreshFile(path), path);
 }
 
 void TextWriter::CreateForPublishing(const std::string& final_path) {
     if (IsOpen()) Close();
-    DiscardUnpublished();
-    TemporaryOutput output = CreateTemporaryBeside(final_path);
-    RemoveOnAbnormalExit(output.path);
-    final_path_ = final_path;
-    Open(std::move(output.fd), std::move(output.path));
+    unpublished_ = TemporaryFile::CreateBeside(final_path);
+    Open(unpublished_->TakeFd(), unpublished_->Path());
 }
 
 void TextWriter::Append(std::string_view bytes) {
@@ -144,10 +132,9 @@ void TextWriter::Close() {
 void TextWriter::Publish() {
     Close();
     if (!AwaitsPublishing()) return;
-    ReplaceFile(path_, final_path_);
-    ForgetOnAbnormalExit(path_);
-    path_ = final_path_;
-    final_path_.clear();
+    unpublished_->Replace();
+    path_ = unpublished_->FinalPath();
+    unpublished_.reset();
 }
 
 // ---- TextReader ----

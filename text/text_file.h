@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,16 +49,15 @@ class TextWriter {
     // Closes the file if it is open, syncs it and renames it over its final name.
     void Publish();
     // True while a temporary file waits to be published.
-    bool AwaitsPublishing() const { return !final_path_.empty(); }
+    bool AwaitsPublishing() const { return unpublished_.has_value(); }
 
   private:
     void Append(std::string_view bytes);
     void Open(FileDescriptor fd, std::string path);
-    void DiscardUnpublished();
 
     FileDescriptor fd_;
     std::string path_;
-    std::string final_path_;  // set while a temporary file waits to be published
+    std::optional<TemporaryFile> unpublished_;  // the name of a file not yet published
     std::string buffer_;
     int column_ = 1;
 };

@@ -126,20 +126,7 @@ bool LineReader::ReadCarriageReturnLine(std::string_view& line) {
         return true;
     }
     // The line, or the LF that may follow its CR, goes on in the next read.
-    scratch_.clear();
-    for (;;) {
-        start = buffer_.data() + pos_;
-        cr = static_cast<const char*>(std::memchr(start, kCr, end_ - pos_));
-        size_t length = cr != nullptr ? static_cast<size_t>(cr - start) : end_ - pos_;
-        scratch_.append(start, length);
-        pos_ += length;
-        if (cr != nullptr) {
-            ++pos_;
-            if (Peek() == kLf) ++pos_;
-            break;
-        }
-        if (Peek() < 0) break;  // a last line without CR
-    }
+    if (GatherUntil(kCr) && Peek() == kLf) ++pos_;
     line = scratch_;
     return true;
 }
@@ -153,21 +140,25 @@ bool LineReader::ReadLineFeedLine(std::string_view& line) {
         pos_ += line.size() + 1;
         return true;
     }
-    scratch_.clear();
-    for (;;) {
-        start = buffer_.data() + pos_;
-        lf = static_cast<const char*>(std::memchr(start, kLf, end_ - pos_));
-        size_t length = lf != nullptr ? static_cast<size_t>(lf - start) : end_ - pos_;
-        scratch_.append(start, length);
-        pos_ += length;
-        if (lf != nullptr) {
-            ++pos_;
-            break;
-        }
-        if (Peek() < 0) break;  // a last line without LF
-    }
+    GatherUntil(kLf);
     line = scratch_;
     return true;
+}
+
+bool LineReader::GatherUntil(char end) {
+    scratch_.clear();
+    for (;;) {
+        const char* start = buffer_.data() + pos_;
+        auto* found = static_cast<const char*>(std::memchr(start, end, end_ - pos_));
+        size_t length = found != nullptr ? static_cast<size_t>(found - start) : end_ - pos_;
+        scratch_.append(start, length);
+        pos_ += length;
+        if (found != nullptr) {
+            ++pos_;
+            return true;
+        }
+        if (Peek() < 0) return false;  // a last line without its end byte
+    }
 }
 
 }  // namespace zebu

@@ -83,6 +83,9 @@ class LineReader {
     bool ReadTextLine(std::string_view& line);
     bool ReadCarriageReturnLine(std::string_view& line);
     bool ReadLineFeedLine(std::string_view& line);
+    // Gathers the bytes up to the next `end` into the scratch text, across reads, and consumes
+    // that byte; false when the text ended first.
+    bool GatherUntil(char end);
     void Start(FileDescriptor fd, std::string path);
 
     LineEnd rule_;

@@ -72,13 +72,10 @@ void OnTerminatingSignal(int signal_number) {
 
 void RemoveOnAbnormalExit(const std::string& path) {
     if (path.empty() || path.size() >= kLongestPath) throw Failure(64, path);  // "Bad file name"
+    // A live slot's name is never rewritten, so it is compared where it lies; claiming it for the
+    // comparison would hide it from a signal that came meanwhile.
     for (auto& slot : tables.paths) {
-        int live = kLive;
-        if (slot.state.load() == kLive && slot.state.compare_exchange_strong(live, kWriting)) {
-            bool same = path == slot.path;
-            slot.state.store(kLive);
-            if (same) return;
-        }
+        if (slot.state.load() == kLive && path == slot.path) return;
     }
     for (auto& slot : tables.paths) {
         int free = kFree;
@@ -93,8 +90,8 @@ void RemoveOnAbnormalExit(const std::string& path) {
 void ForgetOnAbnormalExit(const std::string& path) {
     for (auto& slot : tables.paths) {
         int live = kLive;
-        if (!slot.state.compare_exchange_strong(live, kWriting)) continue;
-        slot.state.store(path == slot.path ? kFree : kLive);
+        if (slot.state.load() == kLive && path == slot.path)
+            slot.state.compare_exchange_strong(live, kFree);
     }
 }
 

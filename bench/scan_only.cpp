@@ -26,16 +26,16 @@ int main(int argc, char** argv) {
     using namespace zebu;
     try {
         RunSettings settings;
-        settings.LogName = argv[1];
+        settings.LogNames = {argv[1]};
         ScannerState state;
         ResetSession(state);
         ResetFileTally(state);
         WorkFiles files;
         files.CreateAll(argc > 2 ? argv[2] : "");
         Console console;
-        ProgressDisplay progress(console, settings.LogName);
+        ProgressDisplay progress(console, settings.LogNames.front());
         LogReader reader;
-        reader.Open(settings.LogName);
+        reader.Open(settings.LogNames.front());
 
         auto start = std::chrono::steady_clock::now();
         ScanLog(state, settings, files, reader, progress);

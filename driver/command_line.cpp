@@ -130,7 +130,7 @@ RunAction ReadSwitches(RunSettings& settings) {
         // Cut from the tail as typed: Linux file names tell upper from lower case.
         const std::string& typed =
             settings.TypedTail.size() == full_tail.size() ? settings.TypedTail : full_tail;
-        settings.LogName = std::string(WordFrom(typed, log + 4));
+        settings.LogNames = {std::string(WordFrom(typed, log + 4))};
     }
     settings.ExclusionCount = ParseFragmentList(tail, "-EXN", settings.ExclusionList);
     settings.SuppressCount = ParseFragmentList(tail, "-SUP", settings.SuppressList);

@@ -47,7 +47,7 @@ TEST(Switches, TestedInTheirOrder) {
 
 TEST(Switches, AreFoundAnywhereInTheTail) {
     RunSettings defaults = SettingsFor({});
-    EXPECT_EQ(defaults.LogName, "FD.LOG");
+    EXPECT_EQ(defaults.LogNames.front(), "FD.LOG");
     EXPECT_FALSE(defaults.MakeDataFile);
     EXPECT_FALSE(defaults.ListReport);
     EXPECT_TRUE(defaults.DeleteWorkFiles);
@@ -79,7 +79,7 @@ TEST(Switches, AreNotLookedForInTheLogName) {
         RunSettings s = SettingsFor(c.arguments, &action);
         const std::string what = ::testing::PrintToString(c.arguments);
         EXPECT_EQ(action, RunAction::Analyse) << what;
-        EXPECT_EQ(s.LogName, c.log_name) << what;
+        EXPECT_EQ(s.LogNames.front(), c.log_name) << what;
         EXPECT_FALSE(s.MakeDataFile) << what;
         EXPECT_FALSE(s.ListReport) << what;
         EXPECT_EQ(s.Style, BoxStyle::HighAscii) << what;
@@ -94,11 +94,11 @@ TEST(Switches, AreNotLookedForInTheLogName) {
     EXPECT_EQ(around.ExclusionCount, 1);
     EXPECT_EQ(around.ExclusionList[0], "2:");
     EXPECT_EQ(around.SuppressCount, 1);
-    EXPECT_EQ(around.LogName, "/srv/fido-hub/fd.log");
+    EXPECT_EQ(around.LogNames.front(), "/srv/fido-hub/fd.log");
     RunSettings glued = SettingsFor({"-nhaLOG=/a-d/fd.log"});
     EXPECT_EQ(glued.Style, BoxStyle::Plain);
     EXPECT_FALSE(glued.MakeDataFile);
-    EXPECT_EQ(glued.LogName, "/a-d/fd.log");
+    EXPECT_EQ(glued.LogNames.front(), "/a-d/fd.log");
     RunAction action;
     SettingsFor({"LOG=/srv/fido-hub/fd.log", "-h"}, &action);
     EXPECT_EQ(action, RunAction::ShowHelp);
@@ -114,7 +114,7 @@ TEST(Switches, LogNameIsCutAsTyped) {
         {{"-D", "log=x.log", "-KTF"}, "x.log"},
         {{"-D", "LOG="}, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(SettingsFor(c.arguments).LogName, c.log_name);
+    for (const auto& c : cases) EXPECT_EQ(SettingsFor(c.arguments).LogNames.front(), c.log_name);
 }
 
 TEST(Lists, ParseTheirEntries) {

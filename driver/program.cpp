@@ -150,7 +150,7 @@ int RunAnalysis(ProgramState& state) {
     console.Present();
     TakeRunLock(state);
     // The file both passes read: the log itself, or a private copy of it that goes after the scan.
-    std::optional<LogSource> log_source = OpenLogSource(settings.LogName, console);
+    std::optional<LogSource> log_source = OpenLogSource(settings.LogNames.front(), console);
     settings.PeriodStart = FindPeriodStart(log_source->Path(), state.scan.CurrentLine);
 
     LogReader log;
@@ -159,7 +159,7 @@ int RunAnalysis(ProgramState& state) {
     RemoveWorkFilesOnAbnormalExit(settings);
     files.CreateAll();
     WriteFrame(5, files.Cost, settings.Style);
-    state.progress = std::make_unique<ProgressDisplay>(console, settings.LogName);
+    state.progress = std::make_unique<ProgressDisplay>(console, settings.LogNames.front());
     ScanLog(state.scan, settings, files, log, *state.progress);
     log_source.reset();
 

@@ -40,7 +40,7 @@ void WriteTitleBlock(TextWriter& report, const RunSettings& settings, const Scan
     report.EndLine();
 
     std::string version(kVersionText);
-    report.Write(settings.LogName);
+    report.Write(LogTitle(settings));
     report.TabToColumn(kVersionEndColumn - static_cast<int>(version.size()));
     report.WriteLine("ZEBU Version " + version);
 

@@ -14,7 +14,7 @@ using report_test::SystemNameField;
 
 std::vector<std::string> TitleLines(const std::string& log_name, const std::string& field) {
     RunSettings settings;
-    settings.LogName = log_name;
+    settings.LogNames = {log_name};
     settings.PeriodStart = "Thu 04 Jul 91 00:02:11";
     settings.Style = BoxStyle::Plain;
     ScannerState scan;

@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Console console;
     console.plain_out = nullptr;
     console.plain_err = nullptr;
-    ProgressDisplay progress(console, settings.LogName);
+    ProgressDisplay progress(console, settings.LogNames.front());
     ScanLog(state, settings, files, reader, progress);
     ReadBack(state);
     return 0;

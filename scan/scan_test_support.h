@@ -87,7 +87,7 @@ inline ScanOutput ScanText(std::string_view log, const RunSettings& settings = {
     LogReader reader;
     reader.OpenBytes(log);
     Console console;
-    ProgressDisplay progress(console, settings.LogName);
+    ProgressDisplay progress(console, settings.LogNames.front());
     ScanLog(out.state, settings, files, reader, progress);
 
     out.session_bytes = ReadFileBytes(dir.File(kSessionWorkFile));

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "settings/civil_date.h"
 
 namespace zebu {
 
@@ -15,7 +19,8 @@ using FragmentList = std::array<std::string, kListEntries>;  // entries 1 to 10 
 struct RunSettings {
     std::string CommandTail;  // the arguments joined by blanks, letters a-z upper-cased
     std::string TypedTail;    // the same, as typed (LOG= is cut from it)
-    std::string LogName = "FD.LOG";
+    // Every log, as typed, in the order given ("-" is standard input); never empty.
+    std::vector<std::string> LogNames{"FD.LOG"};
     bool MakeDataFile = false;
     bool ListReport = false;
     BoxStyle Style = BoxStyle::HighAscii;
@@ -26,6 +31,23 @@ struct RunSettings {
     FragmentList SuppressList{};
     int SuppressCount = 0;
     std::string PeriodStart;
+
+    // The chosen period (FROM= and TO=, both ends included); no value means an open end.
+    std::optional<CivilDate> PeriodFrom;
+    std::optional<CivilDate> PeriodTo;
+    bool HasPeriod() const { return PeriodFrom.has_value() || PeriodTo.has_value(); }
+
+    // The web page (HTML=) and the data for scripts (JSON=); empty when not asked for.
+    std::string HtmlPath;
+    std::string JsonPath;
 };
+
+// The logs as the title block and the messages name them: the first log's name as typed, and
+// with further logs one blank, "+" and their number ("FD1.LOG +2").
+inline std::string LogTitle(const RunSettings& settings) {
+    std::string title = settings.LogNames.front();
+    if (settings.LogNames.size() > 1) title += " +" + std::to_string(settings.LogNames.size() - 1);
+    return title;
+}
 
 }  // namespace zebu

@@ -33,12 +33,30 @@ bool IncrementDigits(std::string& digits) {
     return true;
 }
 
-// A finite float's magnitude as D x 10^e, D of 1 to 7 digits without trailing zeros, rounded half
-// away from zero on the exact decimal value.
+// A magnitude as D x 10^e, D of 1 to 7 digits without trailing zeros, rounded half away from
+// zero on the exact decimal value.
 struct DecimalDigits {
     std::string digits;
     int exponent = 0;
 };
+
+// `exact` holds every significant digit of a magnitude, the first one not 0, and `exponent10` is
+// the power of ten of that first digit. Rounding looks at the first dropped digit only: the digits
+// are exact, so a 5 there means half or more.
+DecimalDigits RoundToSignificant(std::string_view exact, int exponent10) {
+    std::string digits(exact.substr(0, kSignificantDigits));
+    int exponent = exponent10 - (static_cast<int>(digits.size()) - 1);
+    bool round_up = exact.size() > digits.size() && exact[digits.size()] >= '5';
+    if (round_up && IncrementDigits(digits)) {
+        digits.pop_back();  // 9999999 became 10000000: one digit fewer, ten times larger
+        ++exponent;
+    }
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
+        ++exponent;
+    }
+    return {digits, exponent};
+}
 
 DecimalDigits SignificantDigits(float value) {
     double magnitude = std::fabs(static_cast<double>(value));
@@ -51,19 +69,30 @@ DecimalDigits SignificantDigits(float value) {
     for (; *p != 'e'; ++p) {
         if (*p != '.') mantissa.push_back(*p);
     }
-    int exponent10 = std::atoi(p + 1);
-    std::string digits = mantissa.substr(0, kSignificantDigits);
-    bool round_up = mantissa[kSignificantDigits] >= '5';
-    int exponent = exponent10 - (kSignificantDigits - 1);
-    if (round_up && IncrementDigits(digits)) {
-        digits.pop_back();  // 9999999 became 10000000: one digit fewer, ten times larger
-        ++exponent;
+    return RoundToSignificant(mantissa, std::atoi(p + 1));
+}
+
+// The integer's own digits: a 64-bit value is never made a single first, which would move the
+// seventh digit of a value above 2^24.
+DecimalDigits SignificantDigits(uint64_t magnitude) {
+    if (magnitude == 0) return {"0", 0};
+    std::string exact = Digits(magnitude);
+    return RoundToSignificant(exact, static_cast<int>(exact.size()) - 1);
+}
+
+// The exponential form without sign or blanks: the first digit, a point and the others when
+// there are more, "E", the exponent's sign and at least two digits ("1.234568E+07", "9E+09").
+std::string ExponentialBody(const DecimalDigits& d) {
+    int n = static_cast<int>(d.digits.size());
+    std::string text(1, d.digits[0]);
+    if (n > 1) {
+        text += '.';
+        text.append(d.digits, 1);
     }
-    while (digits.size() > 1 && digits.back() == '0') {
-        digits.pop_back();
-        ++exponent;
-    }
-    return {digits, exponent};
+    int shown = d.exponent + n - 1;
+    char exponent[16];
+    std::snprintf(exponent, sizeof exponent, "E%c%02d", shown < 0 ? '-' : '+', std::abs(shown));
+    return text + exponent;
 }
 
 // The float text without sign or blanks: positional when it fits in seven digits, else exponential.
@@ -87,15 +116,7 @@ std::string FloatBody(const DecimalDigits& d) {
         }
         return text;
     }
-    text += d.digits[0];
-    if (n > 1) {
-        text += '.';
-        text.append(d.digits, 1);
-    }
-    int shown = e + n - 1;
-    char exponent[16];
-    std::snprintf(exponent, sizeof exponent, "E%c%02d", shown < 0 ? '-' : '+', std::abs(shown));
-    return text + exponent;
+    return ExponentialBody(d);
 }
 
 float FiniteOrLargest(float value) {
@@ -114,9 +135,12 @@ void AppendWithSeparators(std::string& out, std::string_view digits) {
     }
 }
 
-// The field for a value already split into integer digits ("" for 0) and decimal digits.
+// The field for a value already split into integer digits ("" for 0) and decimal digits. A value
+// whose part before the point (sign included) needs more than four positions beyond the
+// template's is written in the exponential form of its seven `significant` digits instead, always
+// exponential, so that no digit and no decimal is silently left out.
 std::string LayOut(const NumberTemplate& p, bool negative, std::string_view integer_digits,
-                   std::string_view decimal_digits, double value_for_exponent) {
+                   std::string_view decimal_digits, const DecimalDigits& significant) {
     std::string integer_text;
     if (negative) integer_text += '-';
     if (p.Separators()) {
@@ -136,9 +160,8 @@ std::string LayOut(const NumberTemplate& p, bool negative, std::string_view inte
     } else if (width - p.IntegerPositions() <= 4) {
         field += '%';
     } else {
-        float shown = FiniteOrLargest(static_cast<float>(value_for_exponent));
-        field += shown < 0 ? "%-" : "%";
-        return field + FloatBody(SignificantDigits(shown));
+        field += negative ? "%-" : "%";
+        return field + ExponentialBody(significant);
     }
     field += integer_text;
     if (p.HasPoint()) {
@@ -208,8 +231,8 @@ bool NumberTemplate::AppendFitting(std::string& out, bool negative, uint64_t int
 void NumberTemplate::AppendTo(std::string& out, int64_t value) const {
     if (Fits() && AppendFitting(out, value < 0, Magnitude(value), 0)) return;
     std::string digits = value == 0 ? "" : Digits(Magnitude(value));
-    out +=
-        LayOut(*this, value < 0, digits, std::string(decimals_, '0'), static_cast<double>(value));
+    out += LayOut(*this, value < 0, digits, std::string(decimals_, '0'),
+                  SignificantDigits(Magnitude(value)));
 }
 
 void NumberTemplate::AppendTo(std::string& out, float value) const {
@@ -231,7 +254,7 @@ void NumberTemplate::AppendTo(std::string& out, float value) const {
             decimal_digits = std::to_string(rounded % unit);
             decimal_digits.insert(0, static_cast<size_t>(decimals_) - decimal_digits.size(), '0');
         }
-        out += LayOut(*this, value < 0, integer_digits, decimal_digits, value);
+        out += LayOut(*this, value < 0, integer_digits, decimal_digits, SignificantDigits(value));
         return;
     }
     // The exact decimal value: a float has at most 149 digits after the point.
@@ -247,7 +270,8 @@ void NumberTemplate::AppendTo(std::string& out, float value) const {
         integer_digits = all.substr(0, integer_digits.size() + (grew ? 1 : 0));
         decimal_digits = all.substr(integer_digits.size());
     }
-    out += LayOut(*this, value < 0, StripLeadingZeros(integer_digits), decimal_digits, value);
+    out += LayOut(*this, value < 0, StripLeadingZeros(integer_digits), decimal_digits,
+                  SignificantDigits(value));
 }
 
 std::string FormatWithTemplate(std::string_view pattern, int64_t value) {

@@ -65,8 +65,11 @@ class NumberTemplate {
 };
 
 // A value written through a digit template such as "####", "###.#", "$####.##" or
-// "###,###,###". A value too wide for the template is written as "%" and its full text. A
-// negative value keeps its "-" even when it rounds to zero (-0.03 in "###.#" is " -0.0").
+// "###,###,###". A value too wide for the template is written as "%" and its full text; one
+// whose part before the point, sign included, needs more than four positions beyond the
+// template's is written as "%" and the exponential form of the value's own seven significant
+// digits ("%1.47574E+16", "%-1.449275E+06"): an integer's exact digits, a single's stored value.
+// A negative value keeps its "-" even when it rounds to zero (-0.03 in "###.#" is " -0.0").
 std::string FormatWithTemplate(std::string_view pattern, int64_t value);
 std::string FormatWithTemplate(std::string_view pattern, float value);
 

@@ -138,11 +138,57 @@ TEST(SingleQuotient, IsTheNearestSingleToTheExactQuotient) {
     EXPECT_EQ(FreeFormat(SingleQuotient(5368668049375626, 60)), " 8.94778E+13 ");
 }
 
-TEST(FormatWithTemplate, FarTooWideValuesUseAnExponentAfterThePercentSign) {
-    EXPECT_EQ(FormatWithTemplate("####", int64_t{100000000}), "%1E+08");
-    EXPECT_EQ(FormatWithTemplate("###.#", 1234567.0f), "%1234567.0");  // four over: still digits
-    EXPECT_EQ(FormatWithTemplate("###.#", 12345678.0f), "%1.234568E+07");
-    EXPECT_EQ(FormatWithTemplate("####", std::numeric_limits<int64_t>::max()), "%9.223372E+18");
+// Four positions beyond the template still give every digit; five or more give "%" and the
+// exponential form of the value's seven significant digits, rounded once, half away from zero.
+// The sign takes a position and is kept, and so are the decimals of the shorter form.
+TEST(FormatWithTemplate, FarTooWideIntegersUseTheirOwnSevenDigits) {
+    struct Case {
+        const char* pattern;
+        int64_t value;
+        const char* text;
+    } cases[] = {
+        {"####", 12345678, "%12345678"},        // four beyond
+        {"####", 123456789, "%1.234568E+08"},   // five beyond
+        {"####", -1234567, "%-1234567"},        // four beyond with the sign
+        {"####", -12345678, "%-1.234568E+07"},  // five beyond with the sign
+        {"##", 1234567, "%1.234567E+06"},       // exponential even where seven digits would do
+        {"###,###,###", 123456789012, "%123,456,789,012"},
+        {"###,###,###", -123456789012, "%-1.234568E+11"},  // separators count as positions
+        {"###", 12345665, "%1.234567E+07"},                // an exact half goes away from zero
+        {"###", -12345665, "%-1.234567E+07"},
+        {"####", 100000000, "%1E+08"},
+        // Above 2^24 a single would move the seventh digit.
+        {"####", 14757395258967641, "%1.47574E+16"},
+        {"####", 329406144173384850, "%3.294061E+17"},
+        {"####", 8999999999, "%9E+09"},
+        {"####", 9999999500, "%1E+10"},  // rounding carries into an eighth digit
+        {"####", std::numeric_limits<int64_t>::max(), "%9.223372E+18"},
+        {"####", std::numeric_limits<int64_t>::min(), "%-9.223372E+18"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatWithTemplate(c.pattern, c.value), c.text) << c.pattern << " " << c.value;
+    }
+}
+
+TEST(FormatWithTemplate, FarTooWideSinglesUseTheirStoredValue) {
+    struct Case {
+        const char* pattern;
+        float value;
+        const char* text;
+    } cases[] = {
+        {"###.#", 1234567.0f, "%1234567.0"},        // four beyond
+        {"###.#", 12345678.0f, "%1.234568E+07"},    // five beyond
+        {"###.#", -123456.5f, "%-123456.5"},        // four beyond with the sign: decimals kept
+        {"###.#", -1449275.36f, "%-1.449275E+06"},  // five beyond with the sign
+        {"###.#", -1234567.0f, "%-1.234567E+06"},
+        {"####.#", -1234567.25f, "%-1234567.3"},
+        {"$####.##", 12345678.0f, "$%12345678.00"},
+        {"$####.##", 123456789.0f, "$%1.234568E+08"},  // stored as 123456792
+        {"####", 8999999999.0f, "%8.999999E+09"},      // stored as 8999999488
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatWithTemplate(c.pattern, c.value), c.text) << c.pattern << " " << c.value;
+    }
 }
 
 TEST(Fields, StoreAndTrim) {

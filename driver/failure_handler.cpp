@@ -17,7 +17,6 @@ FailureFacts FactsOf(std::exception_ptr failure) {
         facts.number = f.Number();
         facts.path = f.Path();
         facts.already_shown = f.IsAlreadyShown();
-        facts.sorted_copy_missing = f.IsSortedCopyMissing();
     } catch (const std::bad_alloc&) {
         facts.number = failure::kOutOfMemory;
     } catch (...) {
@@ -26,21 +25,16 @@ FailureFacts FactsOf(std::exception_ptr failure) {
     return facts;
 }
 
-AfterFailure FailureHandler(std::exception_ptr failure, Console& console, SortState& sort) {
+void FailureHandler(std::exception_ptr failure, Console& console) {
     FailureFacts facts = FactsOf(failure);
-    if (facts.sorted_copy_missing && sort.SortProgram == kSystemSortProgram && sort.SortStarted) {
-        sort.SortProgram = kBuiltInSortProgram;
-        return AfterFailure::ResumeSortStage;
-    }
     CleanUpAfterAbnormalEnd();
-    if (facts.already_shown) return AfterFailure::EndProgram;
+    if (facts.already_shown) return;
     console.screen.EndLine();
     console.screen.ResetScrollRegion();
     ShowFailure(console, facts.number, {}, facts.path);
     // Below the box, so that the shell's prompt does not land inside it.
     console.screen.MoveCursor(13, 1);
     console.Present();
-    return AfterFailure::EndProgram;
 }
 
 }  // namespace zebu

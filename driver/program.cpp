@@ -169,11 +169,6 @@ int RunAnalysis(ProgramState& state) {
     return BuildReportAndFinish(state);
 }
 
-int ResumeWithBuiltInSort(ProgramState& state) {
-    RunSortStage(state.sort, state.scan, *state.progress, /*resume=*/true);
-    return BuildReportAndFinish(state);
-}
-
 int RunFromStart(ProgramState& state, const std::vector<std::string>& arguments) {
     state.settings.CommandTail = CommandTailFromArguments(arguments, /*upper_case=*/true);
     state.settings.TypedTail = CommandTailFromArguments(arguments, /*upper_case=*/false);
@@ -197,18 +192,11 @@ int RunZebu(const std::vector<std::string>& arguments, Console& console,
     InstallTerminatingSignalHandlers();
     ProgramState state(console, system_name_field);
     state.saved_screen = console.screen.SaveRect(1, 1, kScreenRows, kScreenColumns);
-    bool resume_sort = false;
-    for (;;) {
-        try {
-            return resume_sort ? ResumeWithBuiltInSort(state) : RunFromStart(state, arguments);
-        } catch (...) {
-            if (FailureHandler(std::current_exception(), console, state.sort) ==
-                AfterFailure::ResumeSortStage) {
-                resume_sort = true;
-                continue;
-            }
-            return 1;
-        }
+    try {
+        return RunFromStart(state, arguments);
+    } catch (...) {
+        FailureHandler(std::current_exception(), console);
+        return 1;
     }
 }
 

@@ -141,8 +141,7 @@ void BuildPartOne(ReportRun& run) {
         WriteFrame(frame::kNoRecords, run.report, style);
         WriteFrame(frame::kClosing, run.report, style);
     } else {
-        TextReader sorted;
-        OpenSortedSessionCopy(sorted);
+        TextReader sorted(kSortedSessionFile);
         CheckSortedSessionFile(run.console, run.sort);
         if (run.settings.MakeDataFile) run.data_file.CreateForPublishing(kDataFile);
         WriteNodeGroups(run, sorted, run.data_file.IsOpen() ? &run.data_file : nullptr);

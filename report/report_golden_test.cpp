@@ -138,26 +138,50 @@ TEST(GoldenReports, SpinnerStepsReadFromTheScreen) {
     }
 }
 
-// Without the system's sort the failure handler's fallback sorts again with the built-in sort
-// and the report is the same.
-TEST(GoldenReports, WithoutTheSystemSortTheFallbackGivesTheSameReport) {
+// Without the system's sort the built-in sort makes every sorted copy, whichever work file holds
+// records: a stale copy of an earlier run is not taken, and the report, the data file and the
+// status lines are those of a run with the system's sort.
+TEST(GoldenReports, WithoutTheSystemSortTheBuiltInSortGivesTheSameReport) {
     const Situation mix = Situations()[2];
-    ScratchDirectory dir;
-    ReportHarness h;
-    Prepare(h, mix, BoxStyle::HighAscii);
-    WriteBytes(kSortedSessionFile, "stale copy of an earlier run\r\n");
-    {
-        PathSetting no_programs("");
-        h.Run();
+    Situation sessions = mix, transfers = mix, undialable = mix;
+    sessions.transfers = sessions.undialable = {};
+    transfers.sessions = transfers.undialable = {};
+    undialable.sessions = undialable.transfers = {};
+    for (const Situation& s : {mix, sessions, transfers, undialable}) {
+        std::string with_system_sort[2];  // report, data file
+        std::string status_lines;
+        {
+            ScratchDirectory dir;
+            ReportHarness h;
+            Prepare(h, s, BoxStyle::HighAscii);
+            h.Run();
+            with_system_sort[0] = ReadBytes(kReportFile);
+            with_system_sort[1] = report_test::fs::exists(kDataFile) ? ReadBytes(kDataFile) : "";
+            for (int row = 13; row <= 15; ++row) status_lines += h.console.screen.RowText(row);
+        }
+        ScratchDirectory dir;
+        ReportHarness h;
+        Prepare(h, s, BoxStyle::HighAscii);
+        for (const char* copy : {kSortedSessionFile, kSortedTransferFile, kSortedUndialableFile}) {
+            WriteBytes(copy, "stale copy of an earlier run\r\n");
+        }
+        {
+            PathSetting no_programs("");
+            h.Run();
+        }
+        EXPECT_EQ(h.sort.SortProgram, "SORT");
+        EXPECT_EQ(ReadBytes(kReportFile), with_system_sort[0]);
+        EXPECT_EQ(report_test::fs::exists(kDataFile) ? ReadBytes(kDataFile) : "",
+                  with_system_sort[1]);
+        std::string lines;
+        for (int row = 13; row <= 15; ++row) lines += h.console.screen.RowText(row);
+        EXPECT_EQ(lines, status_lines);
     }
-    EXPECT_EQ(h.sort.SortProgram, "SORT");
-    EXPECT_EQ(ReadBytes(kReportFile), Golden("mix.high.txt"));
-    EXPECT_EQ(ReadBytes(kDataFile), Golden("mix.dat"));
 }
 
-// A system sort that fails on the transfer file (after sorting the session file) still brings
-// the fallback before Part I is written, so Part I is not written twice.
-TEST(GoldenReports, ASortFailingOnALaterFileFallsBackBeforePartOne) {
+// A system sort that fails on one file (the transfer file, while the others are sorted) brings
+// the built-in sort for every file, and the report is the same.
+TEST(GoldenReports, ASortFailingOnOneFileBringsTheBuiltInSortForAll) {
     const char* path = std::getenv("PATH");
     std::optional<std::string> system_sort = path ? FindOnPath("sort", path) : std::nullopt;
     if (!system_sort) GTEST_SKIP() << "no system sort";
@@ -180,18 +204,6 @@ TEST(GoldenReports, ASortFailingOnALaterFileFallsBackBeforePartOne) {
     }
     EXPECT_EQ(h.sort.SortProgram, "SORT");
     EXPECT_EQ(ReadBytes(kReportFile), Golden("mix.high.txt"));
-}
-
-// As described, only a session sort can bring the fallback: a transfer copy that could not be
-// made is a plain "File not found".
-TEST(GoldenReports, WithoutTheSystemSortATransferOnlyRunFails) {
-    const Situation transfers = Situations()[1];
-    ScratchDirectory dir;
-    ReportHarness h;
-    Prepare(h, transfers, BoxStyle::HighAscii);
-    PathSetting no_programs("");
-    EXPECT_EQ(report_test::FailureNumberOf([&] { h.Run(); }), failure::kFileNotFound);
-    EXPECT_FALSE(h.sort.SortStarted);
 }
 
 // A sort that writes nothing leaves an empty session copy: the box, the work files deleted,

@@ -82,24 +82,14 @@ struct ReportHarness {
         scan.CostRowsWritten = !cost_rows.empty();
     }
 
-    // The report after the scan, into `report_path`; the failure handler's fallback included.
+    // The sort stage and the report after the scan, into `report_path`.
     void Run(const std::string& report_path = kReportFile) {
         TextWriter report(report_path);
         WriteTitleBlock(report, settings, scan, system_name_field);
         RunSortStage(sort, scan, progress);
         ReportRun run{report,  settings, scan,     sort,     progress,
                       console, part_one, part_two, data_file};
-        try {
-            BuildReportParts(run);
-        } catch (const Failure& f) {
-            if (!f.IsSortedCopyMissing() || sort.SortProgram != kSystemSortProgram ||
-                !sort.SortStarted) {
-                throw;
-            }
-            sort.SortProgram = kBuiltInSortProgram;
-            RunSortStage(sort, scan, progress, /*resume=*/true);
-            BuildReportParts(run);
-        }
+        BuildReportParts(run);
         report.Close();
         data_file.Publish();
     }

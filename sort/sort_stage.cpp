@@ -75,43 +75,24 @@ void RunBuiltInSorts(std::vector<SortJob> jobs) {
 
 }  // namespace
 
-void RunSortStage(SortState& sort, const ScannerState& scan, ProgressDisplay& progress,
-                  bool resume) {
-    if (!resume) sort.SortProgram = kSystemSortProgram;
+void RunSortStage(SortState& sort, const ScannerState& scan, ProgressDisplay& progress) {
+    sort.SortProgram = kSystemSortProgram;
     std::vector<SortJob> jobs;
-    if (scan.SessionRecordsWritten) {
-        if (!resume) {
-            sort.SortStarted = true;
-            progress.ShowSorting();
-        }
-        jobs.push_back({kSessionWorkFile, kSortedSessionFile});
-    }
-    if (scan.TransferRecordsWritten) {
+    auto add = [&](bool records_written, const char* work_file, const char* sorted_copy) {
+        if (!records_written) return;
         progress.ShowSorting();
-        jobs.push_back({kTransferWorkFile, kSortedTransferFile});
-    }
-    if (scan.UndialableRecordsWritten) {
-        progress.ShowSorting();
-        jobs.push_back({kUndialableWorkFile, kSortedUndialableFile});
-    }
-    // The files are sorted at the same time. A copy the system's sort could not make must bring
-    // the fallback before any part of the report is written: when Part I opens the session copy,
-    // not when a later part would (it would write Part I a second time).
-    if (sort.SortProgram == kSystemSortProgram) {
-        if (!RunSystemSorts(jobs)) ::unlink(kSortedSessionFile);
-    } else {
+        jobs.push_back({work_file, sorted_copy});
+    };
+    add(scan.SessionRecordsWritten, kSessionWorkFile, kSortedSessionFile);
+    add(scan.TransferRecordsWritten, kTransferWorkFile, kSortedTransferFile);
+    add(scan.UndialableRecordsWritten, kUndialableWorkFile, kSortedUndialableFile);
+    // The files are sorted at the same time. A copy the system's sort could not make brings the
+    // built-in sort for every file, before any part of the report is written.
+    if (!jobs.empty() && !RunSystemSorts(jobs)) {
+        sort.SortProgram = kBuiltInSortProgram;
         RunBuiltInSorts(std::move(jobs));
     }
     progress.BeginReportDisplay();
-}
-
-void OpenSortedSessionCopy(TextReader& sorted) {
-    try {
-        sorted.Open(kSortedSessionFile);
-    } catch (const Failure& f) {
-        if (f.Number() == failure::kFileNotFound) throw Failure::SortedCopyMissing(f.Path());
-        throw;
-    }
 }
 
 void DeleteAllWorkFiles() {

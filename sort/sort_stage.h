@@ -1,6 +1,6 @@
 // The sort stage: each work file that received records is sorted by node address into its
-// sorted copy, by the system's sort program ("QSORT") or, when that cannot be started, by the
-// sort built into the program ("SORT").
+// sorted copy, by the system's sort program ("QSORT") or, when that cannot be used, by the sort
+// built into the program ("SORT").
 #pragma once
 
 #include <string>
@@ -8,7 +8,6 @@
 #include "console/console.h"
 #include "console/progress.h"
 #include "scan/scanner_state.h"
-#include "text/text_file.h"
 
 namespace zebu {
 
@@ -16,19 +15,14 @@ inline constexpr const char* kSystemSortProgram = "QSORT";  // the system's sort
 inline constexpr const char* kBuiltInSortProgram = "SORT";  // the sort built into the program
 
 struct SortState {
-    std::string SortProgram;   // "QSORT" or "SORT"
-    bool SortStarted = false;  // true from just before the first session sort command on
+    std::string SortProgram;  // "QSORT", or "SORT" once the system's sort could not be used
 };
 
-// Runs the sort commands and writes the status lines. With `resume` the stage starts again at
-// the session sort command (after the failure handler switched to "SORT"), without writing
-// "Sorting..." before it.
-void RunSortStage(SortState& sort, const ScannerState& scan, ProgressDisplay& progress,
-                  bool resume = false);
-
-// Opens the sorted session copy for Part I. When it is missing (the system's sort could not make
-// it) the failure is the one that brings the fallback to the built-in sort.
-void OpenSortedSessionCopy(TextReader& sorted);
+// Sorts every work file that received records into its sorted copy and writes the status lines.
+// The system's sort is tried first; when it cannot be started, or any of its runs ends without
+// its copy, every flagged work file is sorted by the built-in sort instead and `SortProgram`
+// becomes "SORT". That fallback is silent: the screen shows the same lines either way.
+void RunSortStage(SortState& sort, const ScannerState& scan, ProgressDisplay& progress);
 
 // Called right after the sorted session copy was opened: when it is empty, shows the
 // "Out of DATA" box and its lines, deletes the work files and ends the run (a Failure that is

@@ -18,6 +18,11 @@ using report_test::ScratchDirectory;
 using report_test::WriteBytes;
 using report_test::fs::exists;
 
+// The file's bytes, or "-" when there is no such file.
+std::string ReadOr(const char* path) {
+    return exists(path) ? ReadBytes(path) : "-";
+}
+
 class SortStageTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -37,45 +42,38 @@ class SortStageTest : public ::testing::Test {
     std::FILE* errors = std::tmpfile();
 };
 
-// Only files whose flag is set are sorted; only the session sort sets SortStarted.
+// Only files whose flag is set are sorted, by the system's sort or, without it, by the built-in
+// one; the status lines are the same either way.
 TEST_F(SortStageTest, SortsTheFlaggedFilesIntoTheirCopies) {
     struct Case {
         bool session, transfer, undialable;
-    } cases[] = {
-        {false, false, false}, {false, true, false}, {true, false, true}, {true, true, true}};
-    for (const Case& c : cases) {
-        for (const char* copy : {kSortedSessionFile, kSortedTransferFile, kSortedUndialableFile}) {
-            ::unlink(copy);
+    } cases[] = {{false, false, false}, {true, false, false}, {false, true, false},
+                 {false, false, true},  {true, false, true},  {true, true, true}};
+    const char* const path = std::getenv("PATH");
+    for (bool system_sort : {true, false}) {
+        report_test::PathSetting search_path(system_sort && path ? path : "");
+        for (const Case& c : cases) {
+            for (const char* copy :
+                 {kSortedSessionFile, kSortedTransferFile, kSortedUndialableFile}) {
+                ::unlink(copy);
+            }
+            scan.SessionRecordsWritten = c.session;
+            scan.TransferRecordsWritten = c.transfer;
+            scan.UndialableRecordsWritten = c.undialable;
+            sort = {};
+            console.screen.MoveCursor(13, 1);
+            console.screen.Write(std::string(80, ' '));
+            RunSortStage(sort, scan, progress);
+            bool any = c.session || c.transfer || c.undialable;
+            // Nothing to sort never tries the system's sort, so never finds it missing.
+            EXPECT_EQ(sort.SortProgram, !any || system_sort ? "QSORT" : "SORT");
+            EXPECT_EQ(ReadOr(kSortedSessionFile), c.session ? "1:1/1\r\n2:2/2\r\n" : "-");
+            EXPECT_EQ(ReadOr(kSortedTransferFile), c.transfer ? "3:3/3\r\n4:4/4\r\n" : "-");
+            EXPECT_EQ(ReadOr(kSortedUndialableFile), c.undialable ? "5:5/5\r\n6:6/6\r\n" : "-");
+            EXPECT_EQ(console.screen.Text(13, 15, 10), any ? "Sorting..." : std::string(10, ' '));
+            EXPECT_EQ(console.screen.Text(14, 15, 27), "Creating output report.....");
         }
-        scan.SessionRecordsWritten = c.session;
-        scan.TransferRecordsWritten = c.transfer;
-        scan.UndialableRecordsWritten = c.undialable;
-        sort = {};
-        console.screen.MoveCursor(13, 1);
-        console.screen.Write(std::string(80, ' '));
-        RunSortStage(sort, scan, progress);
-        EXPECT_EQ(sort.SortProgram, "QSORT");
-        EXPECT_EQ(sort.SortStarted, c.session);
-        EXPECT_EQ(exists(kSortedSessionFile), c.session);
-        EXPECT_EQ(exists(kSortedTransferFile), c.transfer);
-        EXPECT_EQ(exists(kSortedUndialableFile), c.undialable);
-        bool any = c.session || c.transfer || c.undialable;
-        EXPECT_EQ(console.screen.Text(13, 15, 10), any ? "Sorting..." : std::string(10, ' '));
-        EXPECT_EQ(console.screen.Text(14, 15, 27), "Creating output report.....");
     }
-    EXPECT_EQ(ReadBytes(kSortedUndialableFile), "5:5/5\r\n6:6/6\r\n");
-}
-
-// After the fallback every flagged file is sorted again by the built-in sort.
-TEST_F(SortStageTest, ResumeSortsEverythingAgainWithTheBuiltInSort) {
-    scan.SessionRecordsWritten = true;
-    scan.TransferRecordsWritten = true;
-    sort = {"SORT", true};
-    RunSortStage(sort, scan, progress, /*resume=*/true);
-    EXPECT_EQ(sort.SortProgram, "SORT");
-    EXPECT_EQ(ReadBytes(kSortedSessionFile), "1:1/1\r\n2:2/2\r\n");
-    EXPECT_EQ(ReadBytes(kSortedTransferFile), "3:3/3\r\n4:4/4\r\n");
-    EXPECT_FALSE(exists(kSortedUndialableFile));
 }
 
 // The three system sorts run at the same time: each one, a stand-in that waits until all three
@@ -98,11 +96,11 @@ TEST_F(SortStageTest, TheSystemSortsRunAtTheSameTime) {
 // A failure of the built-in sort in any of its workers ends the stage with that failure.
 TEST_F(SortStageTest, AFailureOfTheBuiltInSortIsThrown) {
     scan.SessionRecordsWritten = scan.TransferRecordsWritten = scan.UndialableRecordsWritten = true;
-    sort = {"SORT", true};
+    report_test::PathSetting no_programs("");
     int number = 0;
     try {
         FullDiskAfter full(2);
-        RunSortStage(sort, scan, progress, /*resume=*/true);
+        RunSortStage(sort, scan, progress);
     } catch (const Failure& f) {
         number = f.Number();
     }
@@ -115,7 +113,7 @@ TEST_F(SortStageTest, EmptySessionCopyShowsTheBoxDeletesTheWorkFilesAndEnds) {
         WriteBytes(kSortedSessionFile, "");
         WriteBytes(kSortedTransferFile, "x\r\n");
         WriteBytes("ZEBURpt.Txt", "kept");
-        sort = {program, true};
+        sort = {program};
         int number = 0;
         bool shown = false;
         try {
@@ -152,7 +150,7 @@ TEST_F(SortStageTest, EmptySessionCopyShowsTheBoxDeletesTheWorkFilesAndEnds) {
 
 TEST_F(SortStageTest, ASessionCopyWithLinesPassesTheCheck) {
     WriteBytes(kSortedSessionFile, "x\r\n");
-    sort = {"QSORT", true};
+    sort = {"QSORT"};
     CheckSortedSessionFile(console, sort);
     EXPECT_TRUE(exists(kSessionWorkFile));
     EXPECT_EQ(console.screen.Beeps(), 0);

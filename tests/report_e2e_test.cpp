@@ -51,6 +51,30 @@ const std::string kCallsLog = CrLf({
     "+ 23:58:40  FrontDoor down",
 });
 
+// Each of these fills one work file alone: calls that meet a busy line (sessions), a file
+// received in a session that never completes (transfers), nodes that cannot be dialled.
+const std::string kSessionsAloneLog = CrLf({
+    "----------  Thu 04 Jul 91, FD 2.02",
+    "+ 10:00:00  Calling Zebra Crossing, 2:250/1",
+    "= 10:00:05  BUSY",
+});
+const std::string kTransferAloneLog = CrLf({
+    "----------  Thu 04 Jul 91, FD 2.0",
+    "+  0:00:05  Mailer started, event A until 06:00",
+    "=  0:30:00  RING",
+    "=  0:30:08  CONNECT 9600/ARQ/V32",
+    "+  0:30:10  Incoming call at 9600/ARQ/V32",
+    "+  0:30:12  Remote: The Fido Factory, 2:280/5@fidonet",
+    "*  0:31:45  Rcvd C:\\FD\\FILES\\NODELIST.ZIP; 30000 bytes, 1200 cps",
+    "+  0:31:50  Session with 2:280/5 ended",
+    "----------  Fri 05 Jul 91, FD 2.0",
+});
+const std::string kUndialableAloneLog = CrLf({
+    "----------  Thu 04 Jul 91, FD 2.02",
+    "! 10:03:00  Undialable node 3:633/260",
+    "! 10:04:00  Undialable node 1:105/7",
+});
+
 const char* const kWorkFiles[] = {"ZEBUTmp.$$$", "ZEBUTmpF.$$$", "ZEBUTmpU.$$$", "ZEBUTmpC.$$$",
                                   "ZEBUTmp.$$S", "ZEBUTmpF.$$S", "ZEBUTmpU.$$S"};
 
@@ -110,19 +134,26 @@ TEST(ReportEndToEnd, CallRowsUndialableNodesDataFileAndKeptWorkFiles) {
               "1:105/7        \r\n3:633/260      \r\n3:633/260      \r\n");
 }
 
-// With `sort` taken away the built-in sort takes over and the report is the same.
+// With `sort` taken away the built-in sort sorts every work file, whichever of them hold records,
+// and the report and the data file are the same.
 TEST(ReportEndToEnd, WithoutTheSystemSortTheReportIsTheSame) {
-    TempDir with_sort, without_sort;
-    WriteFile(with_sort / "FD.LOG", kCallsLog);
-    WriteFile(without_sort / "FD.LOG", kCallsLog);
-    ProcessResult a = RunZebu(with_sort, {"-D"});
-    ProcessResult b = RunZebu(without_sort, {"-D"}, {{"PATH", ""}});
-    EXPECT_EQ(a.exit_status, 0) << a.err;
-    EXPECT_EQ(b.exit_status, 0) << b.err;
-    EXPECT_EQ(b.out, "Finished Output: ZEBURpt.Txt\n");
-    EXPECT_EQ(ReadFile(without_sort / "ZEBURpt.Txt"), ReadFile(with_sort / "ZEBURpt.Txt"));
-    EXPECT_EQ(ReadFile(without_sort / "ZEBURpt.Dat"), ReadFile(with_sort / "ZEBURpt.Dat"));
-    for (const char* name : kWorkFiles) EXPECT_FALSE(fs::exists(without_sort / name)) << name;
+    for (const std::string* log :
+         {&kCallsLog, &kSessionsAloneLog, &kTransferAloneLog, &kUndialableAloneLog}) {
+        TempDir with_sort, without_sort;
+        WriteFile(with_sort / "FD.LOG", *log);
+        WriteFile(without_sort / "FD.LOG", *log);
+        ProcessResult a = RunZebu(with_sort, {"-D"});
+        ProcessResult b = RunZebu(without_sort, {"-D"}, {{"PATH", ""}});
+        EXPECT_EQ(a.exit_status, 0) << a.err;
+        EXPECT_EQ(b.exit_status, 0) << b.err;
+        EXPECT_EQ(b.out, "Finished Output: ZEBURpt.Txt\n");
+        EXPECT_EQ(ReadFile(without_sort / "ZEBURpt.Txt"), ReadFile(with_sort / "ZEBURpt.Txt"));
+        EXPECT_EQ(fs::exists(without_sort / "ZEBURpt.Dat"), fs::exists(with_sort / "ZEBURpt.Dat"));
+        if (fs::exists(with_sort / "ZEBURpt.Dat")) {
+            EXPECT_EQ(ReadFile(without_sort / "ZEBURpt.Dat"), ReadFile(with_sort / "ZEBURpt.Dat"));
+        }
+        for (const char* name : kWorkFiles) EXPECT_FALSE(fs::exists(without_sort / name)) << name;
+    }
 }
 
 // A sort that writes nothing: the "Out of DATA" failure with its lines, status 1, no work file

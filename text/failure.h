@@ -5,7 +5,6 @@
 
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 namespace zebu {
 
@@ -26,22 +25,10 @@ class Failure : public std::runtime_error {
     }
     bool IsAlreadyShown() const { return shown_; }
 
-    // "File not found" for the sorted session copy that the system's sort could not make: the
-    // one failure that switches the run to the built-in sort.
-    static Failure SortedCopyMissing(std::string path) {
-        Failure f(kSortedCopyMissingNumber, std::move(path));
-        f.sorted_copy_missing_ = true;
-        return f;
-    }
-    bool IsSortedCopyMissing() const { return sorted_copy_missing_; }
-
   private:
-    static constexpr int kSortedCopyMissingNumber = 53;
-
     int number_;
     std::string path_;
     bool shown_ = false;
-    bool sorted_copy_missing_ = false;
 };
 
 // Well-known failure numbers (the message table has the rest).

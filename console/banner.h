@@ -2,10 +2,9 @@
 #pragma once
 
 #include "console/console.h"
+#include "text/program_info.h"
 
 namespace zebu {
-
-inline constexpr const char* kVersionText = "1.01e";
 
 // Clears the screen, writes the title and the two notice lines centred on rows 1 to 3, and
 // leaves the cursor at row 4, column 1 with the colours at 7 on 0.

@@ -6,6 +6,7 @@
 #include "console/banner.h"
 #include "console/terminal.h"
 #include "text/format.h"
+#include "text/program_info.h"
 
 namespace zebu {
 
@@ -132,13 +133,11 @@ void ShowFailure(Console& console, int number, const std::vector<BelowBoxLine>& 
         console.Present();
         return;
     }
-    if (console.plain_err == nullptr) return;
     std::string message = ErrorText(number);
     if (!path.empty()) message += ": " + path;
-    std::fprintf(console.plain_err, "%s\n", message.c_str());
+    WriteErrorLine(console.plain_err, kZebuProgram, message);
     for (const BelowBoxLine& line : lines)
-        std::fprintf(console.plain_err, "%s\n", line.text.c_str());
-    std::fflush(console.plain_err);
+        WriteErrorLine(console.plain_err, kZebuProgram, line.text);
 }
 
 }  // namespace zebu

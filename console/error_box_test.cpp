@@ -90,7 +90,7 @@ TEST(ShowFailure, BeepsAndWritesTheLinesOrPlainText) {
     std::fclose(console.plain_err);
     EXPECT_EQ(console.screen.Beeps(), 1);
     EXPECT_EQ(console.screen.Text(15, 24, 28), "Unable to locate file FD.LOG");
-    EXPECT_EQ(std::string(text, size), "File not found\nUnable to locate file FD.LOG\n");
+    EXPECT_EQ(std::string(text, size), "zebu: File not found\nzebu: Unable to locate file FD.LOG\n");
     std::free(text);
 }
 

@@ -14,6 +14,7 @@
 #include "text/failure.h"
 #include "text/file_io.h"
 #include "text/format.h"
+#include "text/program_info.h"
 
 // The name field lives in an ELF note of its own. The linker puts note sections right after the
 // file's headers, ahead of all code and data, so the field is the first "P^" in the file as long
@@ -208,8 +209,8 @@ int ConfigureSystemName(Console& console, const std::string& executable) {
 
 int RunSystemNameConfiguration(Console& console) {
     if (!console.OnTerminal() || console.keys == nullptr) {
-        std::fputs("ZEBU -SN asks for the system name on a terminal; nothing was changed.\n",
-                   console.plain_err);
+        WriteErrorLine(console.plain_err, kZebuProgram,
+                       "-SN asks for the system name on a terminal; nothing was changed.");
         return 1;
     }
     return ConfigureSystemName(console, OwnPath());

@@ -234,9 +234,9 @@ TEST(GoldenReports, EmptySortedSessionCopyEndsTheRun) {
     golden.resize(11);  // five title lines and the Part I heading
     EXPECT_EQ(SplitCrLf(ReadBytes(kReportFile)), golden);
     EXPECT_EQ(h.ErrorText(),
-              "Out of DATA\n"
-              "Sort file ZEBUTMP.$$S is Nul (Zero length). Deleting File\n"
-              "You may have run out of disk space or memory.\n");
+              "zebu: Out of DATA\n"
+              "zebu: Sort file ZEBUTMP.$$S is Nul (Zero length). Deleting File\n"
+              "zebu: You may have run out of disk space or memory.\n");
 }
 
 TEST(GoldenReports, FullDiskForTheReportFails) {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "console/banner.h"
 #include "report/frames.h"
+#include "text/program_info.h"
 
 namespace zebu {
 

@@ -387,45 +387,47 @@ TEST_F(LogSourceTest, FailuresAreShownWithTheirLines) {
         int number;
         std::string err;
     } cases[] = {
-        {"missing", {}, "FD.LOG", 53, "File not found\nUnable to locate file FD.LOG\n"},
-        {"empty name", {}, "", 53, "File not found\nUnable to locate file \n"},
+        {"missing", {}, "FD.LOG", 53, "zebu: File not found\nzebu: Unable to locate file FD.LOG\n"},
+        {"empty name", {}, "", 53, "zebu: File not found\nzebu: Unable to locate file \n"},
         {"several in other letter case",
          {{"fd.log", log}, {"Fd.Log", log}},
          "FD.LOG",
          53,
-         "File not found\nUnable to locate file FD.LOG\n"
-         "Several files differ from it only in letter case:\n  Fd.Log\n  fd.log\n"},
+         "zebu: File not found\nzebu: Unable to locate file FD.LOG\n"
+         "zebu: Several files differ from it only in letter case:\nzebu:   Fd.Log\nzebu:   "
+         "fd.log\n"},
         {"truncated gzip",
          {{"FD.LOG.gz", gzip.substr(0, gzip.size() / 2)}},
          "FD.LOG.gz",
          57,
-         "Device I/O error\nUnable to decompress FD.LOG.gz with gzip\n"},
+         "zebu: Device I/O error\nzebu: Unable to decompress FD.LOG.gz with gzip\n"},
         {"damaged bzip2",
          {{"FD.LOG", "BZh91AY&SY" + std::string(200, 'x')}},
          "FD.LOG",
          57,
-         "Device I/O error\nUnable to decompress FD.LOG with bzip2\n"},
+         "zebu: Device I/O error\nzebu: Unable to decompress FD.LOG with bzip2\n"},
         {"damaged archive",
          {{"logs.zip", "PK\x03\x04 and nothing else"}},
          "logs.zip",
          57,
-         "Device I/O error\nUnable to decompress logs.zip with unzip\n"},
+         "zebu: Device I/O error\nzebu: Unable to decompress logs.zip with unzip\n"},
         {"empty archive",
          {{"logs.zip", ZipArchive({})}},
          "logs.zip",
          53,
-         "File not found\nUnable to locate a log in logs.zip: it holds no file\n"},
+         "zebu: File not found\nzebu: Unable to locate a log in logs.zip: it holds no file\n"},
         {"archive of directories",
          {{"logs.zip", ZipArchive({{"a/", ""}, {"b/", ""}})}},
          "logs.zip",
          53,
-         "File not found\nUnable to locate a log in logs.zip: it holds no file\n"},
+         "zebu: File not found\nzebu: Unable to locate a log in logs.zip: it holds no file\n"},
         {"archive without a clear log",
          {{"logs.zip", ZipArchive({{"a.log", log}, {"b/FD.LOG.1", log}, {"c\x1B.log", log}})}},
          "logs.zip",
          53,
-         "File not found\nUnable to choose the log among the files of logs.zip:\n"
-         "  a.log\n  b/FD.LOG.1\n  c^[.log\n"},  // unzip lists a control byte as ^[
+         "zebu: File not found\nzebu: Unable to choose the log among the files of logs.zip:\n"
+         "zebu:   a.log\nzebu:   b/FD.LOG.1\nzebu:   c^[.log\n"},  // unzip lists a control byte as
+                                                                   // ^[
     };
     for (const auto& c : cases) {
         for (const auto& [name, bytes] : c.files) WriteAll(name, bytes);
@@ -453,7 +455,7 @@ TEST_F(LogSourceTest, AMissingDecompressorIsNamed) {
     auto [number, err] = FailureOf("FD.LOG.xz");
     ::setenv("PATH", saved.c_str(), 1);
     EXPECT_EQ(number, 53);
-    EXPECT_EQ(err, "File not found\nUnable to find xz to read FD.LOG.xz\n");
+    EXPECT_EQ(err, "zebu: File not found\nzebu: Unable to find xz to read FD.LOG.xz\n");
     EXPECT_EQ(FilesIn("."), (std::vector<std::string>{"FD.LOG.xz", "empty"}));
 }
 

@@ -35,11 +35,11 @@ TEST(ZebuPlain, MissingLogAndMissingReportFailWithTheirLines) {
         std::vector<std::string> arguments;
         std::string err;
     } cases[] = {
-        {{}, "File not found\nUnable to locate file FD.LOG\n"},
+        {{}, "zebu: File not found\nzebu: Unable to locate file FD.LOG\n"},
         {{"LOG=/no/such/Dir/Fd.Log", "-D"},
-         "File not found\nUnable to locate file /no/such/Dir/Fd.Log\n"},
-        {{"-D", "LOG="}, "File not found\nUnable to locate file \n"},
-        {{"-LL"}, "File not found\nUnable to locate file ZEBURPT.TXT\n"},
+         "zebu: File not found\nzebu: Unable to locate file /no/such/Dir/Fd.Log\n"},
+        {{"-D", "LOG="}, "zebu: File not found\nzebu: Unable to locate file \n"},
+        {{"-LL"}, "zebu: File not found\nzebu: Unable to locate file ZEBURPT.TXT\n"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -58,7 +58,7 @@ TEST(ZebuPlain, UnreadableLogGivesPermissionDenied) {
     std::filesystem::permissions(dir / "FD.LOG", std::filesystem::perms::none);
     ProcessResult r = RunProcess(ZEBU_BINARY, {}, dir.path());
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err, "Permission denied\n");
+    EXPECT_EQ(r.err, "zebu: Permission denied\n");
 }
 
 TEST(ZebuPlain, LogThatCannotBeReadGivesItsFailure) {
@@ -66,7 +66,7 @@ TEST(ZebuPlain, LogThatCannotBeReadGivesItsFailure) {
     // It exists, opens, and fails on the first read.
     ProcessResult r = RunProcess(ZEBU_BINARY, {"LOG=/proc/self/mem"}, dir.path());
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err, "Device I/O error: /proc/self/mem\n");
+    EXPECT_EQ(r.err, "zebu: Device I/O error: /proc/self/mem\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "ZEBURpt.Txt"));
 }
 

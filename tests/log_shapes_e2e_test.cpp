@@ -156,18 +156,20 @@ TEST_F(LogShapes, ADamagedLogFailsAndLeavesThePreviousOutputs) {
     } cases[] = {
         {"truncated gzip",
          "gzip -c \"$1\" | head -c $(($(gzip -c \"$1\" | wc -c) / 2)) > FD.LOG.gz",
-         "\"$0\" -D LOG=FD.LOG.gz", "Device I/O error\nUnable to decompress FD.LOG.gz with gzip\n"},
+         "\"$0\" -D LOG=FD.LOG.gz",
+         "zebu: Device I/O error\nzebu: Unable to decompress FD.LOG.gz with gzip\n"},
         {"truncated gzip on standard input", "",
          "gzip -c \"$1\" | head -c $(($(gzip -c \"$1\" | wc -c) / 2)) | \"$0\" -D LOG=-",
-         "Device I/O error\nUnable to decompress standard input with gzip\n"},
+         "zebu: Device I/O error\nzebu: Unable to decompress standard input with gzip\n"},
         {"no decompressor", "xz -c \"$1\" > FD.LOG.xz", "PATH= \"$0\" -D LOG=FD.LOG.xz",
-         "File not found\nUnable to find xz to read FD.LOG.xz\n"},
+         "zebu: File not found\nzebu: Unable to find xz to read FD.LOG.xz\n"},
         {"archive without FD.LOG", "cp \"$4\" logs.zip", "\"$0\" -D LOG=logs.zip",
-         "File not found\nUnable to choose the log among the files of logs.zip:\n"
-         "  README\n  old/FD.LOG.1\n"},
+         "zebu: File not found\nzebu: Unable to choose the log among the files of logs.zip:\n"
+         "zebu:   README\nzebu:   old/FD.LOG.1\n"},
         {"several files in other letters", "cp \"$1\" fd.log && cp \"$1\" Fd.Log", "\"$0\" -D",
-         "File not found\nUnable to locate file FD.LOG\n"
-         "Several files differ from it only in letter case:\n  Fd.Log\n  fd.log\n"},
+         "zebu: File not found\nzebu: Unable to locate file FD.LOG\n"
+         "zebu: Several files differ from it only in letter case:\nzebu:   Fd.Log\nzebu:   "
+         "fd.log\n"},
     };
     for (const auto& c : cases) {
         TempDir dir;

@@ -169,9 +169,9 @@ TEST(ReportEndToEnd, EmptySortedCopyEndsWithOutOfData) {
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
-              "Out of DATA\n"
-              "Sort file ZEBUTMP.$$S is Nul (Zero length). Deleting File\n"
-              "You may have run out of disk space or memory.\n");
+              "zebu: Out of DATA\n"
+              "zebu: Sort file ZEBUTMP.$$S is Nul (Zero length). Deleting File\n"
+              "zebu: You may have run out of disk space or memory.\n");
     fs::remove_all(dir / "bin");
     EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"FD.LOG", "ZEBURpt.Txt"}));
     EXPECT_EQ(ReadFile(dir / "ZEBURpt.Txt"), "yesterday's report\r\n");
@@ -187,7 +187,7 @@ TEST(ReportEndToEnd, FullDiskForTheReportIsAFailure) {
         r = RunZebu(dir, {});
     }
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err.substr(0, 10), "Disk full:");
+    EXPECT_EQ(r.err.substr(0, 16), "zebu: Disk full:");
     EXPECT_EQ(ReadFile(dir / "ZEBURpt.Txt"), "yesterday's report\r\n");
     EXPECT_EQ(r.out.find("Finished"), std::string::npos);
 }

@@ -246,7 +246,7 @@ TEST(FullFileSystem, DiskFullLeavesTheOldOutputsAndNoWorkFiles) {
     }
     ASSERT_EQ(lines.size(), 5u) << r.out;
     EXPECT_EQ(lines[0], "status=1");
-    EXPECT_EQ(lines[1].rfind("err=Disk full: ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].rfind("err=zebu: Disk full: ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2], "FD.LOG ZEBURpt.Dat ZEBURpt.Txt ");
     EXPECT_EQ(lines[3] + "\n" + lines[4] + "\n", kOldReport + kOldData);
 }

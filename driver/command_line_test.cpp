@@ -5,18 +5,27 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace zebu {
 namespace {
 
-RunSettings SettingsFor(const std::vector<std::string>& arguments, RunAction* action = nullptr) {
+// The day the relative dates of these tests count from: a leap year's 1 March.
+constexpr CivilDate kToday{2024, 3, 1};
+
+CommandLineReading Read(const std::vector<std::string>& arguments, RunSettings& settings) {
+    return ReadCommandLine(arguments, kToday, settings);
+}
+
+RunSettings SettingsFor(const std::vector<std::string>& arguments) {
     RunSettings settings;
-    settings.CommandTail = CommandTailFromArguments(arguments, true);
-    settings.TypedTail = CommandTailFromArguments(arguments, false);
-    RunAction a = ReadSwitches(settings);
-    if (action != nullptr) *action = a;
+    CommandLineReading reading = Read(arguments, settings);
+    EXPECT_EQ(reading.action, RunAction::Analyse) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(reading.fault, "") << ::testing::PrintToString(arguments);
     return settings;
 }
+
+using Logs = std::vector<std::string>;
 
 TEST(CommandTail, JoinsTheArgumentsAndUpperCasesLettersOnly) {
     EXPECT_EQ(CommandTailFromArguments({"  -d", "log=/var/Fido/fd.log", "\xE9"}, true),
@@ -34,24 +43,35 @@ TEST(Switches, TestedInTheirOrder) {
         {{}, RunAction::Analyse},
         {{"-SN", "-H"}, RunAction::ConfigureSystemName},
         {{"-h", "-LL"}, RunAction::ShowHelp},
+        {{"--help"}, RunAction::ShowHelp},
         {{"-LL", "-D"}, RunAction::ListLastReport},
         {{"-ll"}, RunAction::ListLastReport},
         {{"-D", "-L"}, RunAction::Analyse},
+        {{"-SN", "--version"}, RunAction::ShowVersion},
+        {{"FD.LOG", "--version", "-V"}, RunAction::ShowVersion},
+        // -SN, -H and -LL have their turn before any fault of the command line.
+        {{"-H", "-V", "FROM=x", "FROM=y"}, RunAction::ShowHelp},
+        {{"-LL", "--verbose"}, RunAction::ListLastReport},
+        {{"-sn", "TO=never"}, RunAction::ConfigureSystemName},
+        {{"-D", "-V"}, RunAction::RefuseCommandLine},
     };
     for (const auto& c : cases) {
-        RunAction action;
-        SettingsFor(c.arguments, &action);
-        EXPECT_EQ(action, c.action) << ::testing::PrintToString(c.arguments);
+        RunSettings settings;
+        EXPECT_EQ(Read(c.arguments, settings).action, c.action)
+            << ::testing::PrintToString(c.arguments);
     }
 }
 
 TEST(Switches, AreFoundAnywhereInTheTail) {
     RunSettings defaults = SettingsFor({});
-    EXPECT_EQ(defaults.LogNames.front(), "FD.LOG");
+    EXPECT_EQ(defaults.LogNames, Logs{"FD.LOG"});
     EXPECT_FALSE(defaults.MakeDataFile);
     EXPECT_FALSE(defaults.ListReport);
     EXPECT_TRUE(defaults.DeleteWorkFiles);
     EXPECT_EQ(defaults.BarText, '\xB3');
+    EXPECT_FALSE(defaults.HasPeriod());
+    EXPECT_EQ(defaults.HtmlPath, "");
+    EXPECT_EQ(defaults.JsonPath, "");
 
     RunSettings all = SettingsFor({"-nha-ktf", "-d"});
     EXPECT_EQ(all.Style, BoxStyle::Plain);
@@ -60,26 +80,26 @@ TEST(Switches, AreFoundAnywhereInTheTail) {
     EXPECT_TRUE(all.MakeDataFile);
 }
 
-TEST(Switches, AreNotLookedForInTheLogName) {
+// No keyword value is searched for switches; the keyword texts themselves are.
+TEST(Switches, AreNotLookedForInKeywordValues) {
     struct Case {
         std::vector<std::string> arguments;
-        std::string log_name;
+        Logs logs;
     } cases[] = {
-        {{"LOG=/srv/fido-hub/FD.LOG"}, "/srv/fido-hub/FD.LOG"},
-        {{"LOG=/srv/fido-data/fd.log"}, "/srv/fido-data/fd.log"},
-        {{"LOG=my-logs/fd.log"}, "my-logs/fd.log"},
-        {{"LOG=C:\\FD-DATA\\FD.LOG"}, "C:\\FD-DATA\\FD.LOG"},
-        {{"LOG=/x-sn/-ll/-ktf-nha/fd.log"}, "/x-sn/-ll/-ktf-nha/fd.log"},
-        {{"log=/a-exn,1:2/-sup,x/fd.log"}, "/a-exn,1:2/-sup,x/fd.log"},
-        // Only the first LOG= is the name; a second one is an ordinary word.
-        {{"LOG=/a-d/fd.log", "LOG=/b/fd.log"}, "/a-d/fd.log"},
+        {{"LOG=/srv/fido-hub/FD.LOG"}, {"/srv/fido-hub/FD.LOG"}},
+        {{"LOG=/srv/fido-data/fd.log"}, {"/srv/fido-data/fd.log"}},
+        {{"LOG=my-logs/fd.log"}, {"my-logs/fd.log"}},
+        {{"LOG=C:\\FD-DATA\\FD.LOG"}, {"C:\\FD-DATA\\FD.LOG"}},
+        {{"LOG=/x-sn/-ll/-ktf-nha/fd.log"}, {"/x-sn/-ll/-ktf-nha/fd.log"}},
+        {{"log=/a-exn,1:2/-sup,x/fd.log"}, {"/a-exn,1:2/-sup,x/fd.log"}},
+        {{"LOG=/a-d/fd.log", "LOG=/b-h/fd.log"}, {"/a-d/fd.log", "/b-h/fd.log"}},
+        {{"HTML=/srv/www-data/stats.html", "JSON=/x-sn/s.json"}, {"FD.LOG"}},
+        {{"FROM=-3", "TO=-1"}, {"FD.LOG"}},
     };
     for (const auto& c : cases) {
-        RunAction action;
-        RunSettings s = SettingsFor(c.arguments, &action);
+        RunSettings s = SettingsFor(c.arguments);
         const std::string what = ::testing::PrintToString(c.arguments);
-        EXPECT_EQ(action, RunAction::Analyse) << what;
-        EXPECT_EQ(s.LogNames.front(), c.log_name) << what;
+        EXPECT_EQ(s.LogNames, c.logs) << what;
         EXPECT_FALSE(s.MakeDataFile) << what;
         EXPECT_FALSE(s.ListReport) << what;
         EXPECT_EQ(s.Style, BoxStyle::HighAscii) << what;
@@ -94,27 +114,177 @@ TEST(Switches, AreNotLookedForInTheLogName) {
     EXPECT_EQ(around.ExclusionCount, 1);
     EXPECT_EQ(around.ExclusionList[0], "2:");
     EXPECT_EQ(around.SuppressCount, 1);
-    EXPECT_EQ(around.LogNames.front(), "/srv/fido-hub/fd.log");
+    EXPECT_EQ(around.LogNames, Logs{"/srv/fido-hub/fd.log"});
     RunSettings glued = SettingsFor({"-nhaLOG=/a-d/fd.log"});
     EXPECT_EQ(glued.Style, BoxStyle::Plain);
     EXPECT_FALSE(glued.MakeDataFile);
-    EXPECT_EQ(glued.LogNames.front(), "/a-d/fd.log");
-    RunAction action;
-    SettingsFor({"LOG=/srv/fido-hub/fd.log", "-h"}, &action);
-    EXPECT_EQ(action, RunAction::ShowHelp);
+    EXPECT_EQ(glued.LogNames, Logs{"/a-d/fd.log"});
+    RunSettings list_then_keyword = SettingsFor({"-EXN,1:2LOG=/x-d,3:/fd.log"});
+    EXPECT_EQ(list_then_keyword.ExclusionCount, 1);
+    EXPECT_EQ(list_then_keyword.ExclusionList[0], "1:2LOG=");
+    EXPECT_FALSE(list_then_keyword.MakeDataFile);
+    RunSettings keyword_text = SettingsFor({"-lOg=c:\\fd\\fd.log"});  // "-LOG=" holds "-L"
+    EXPECT_TRUE(keyword_text.ListReport);
+    EXPECT_EQ(keyword_text.LogNames, Logs{"c:\\fd\\fd.log"});
+    RunSettings help;
+    EXPECT_EQ(Read({"LOG=/srv/fido-hub/fd.log", "-h"}, help).action, RunAction::ShowHelp);
 }
 
-TEST(Switches, LogNameIsCutAsTyped) {
+// The keywords: any letter case, found anywhere (also inside a longer word) by one scan from the
+// left; a value runs up to the next blank, as typed, and a keyword inside it belongs to it.
+TEST(Keywords, OneScanFromTheLeft) {
     struct Case {
         std::vector<std::string> arguments;
-        std::string log_name;
+        Logs logs;
+        std::optional<CivilDate> from = {}, to = {};
+        std::string html = {}, json = {};
     } cases[] = {
-        {{"-lOg=/var/Fido/fd.log"}, "/var/Fido/fd.log"},
-        {{"LOG=a.log", "LOG=b.log"}, "a.log"},
-        {{"-D", "log=x.log", "-KTF"}, "x.log"},
-        {{"-D", "LOG="}, ""},
+        {{"-lOg=/var/Fido/fd.log"}, {"/var/Fido/fd.log"}},
+        {{"log=x.log", "From=2024-01-05", "tO=2024-01-31"},
+         {"x.log"},
+         CivilDate{2024, 1, 5},
+         CivilDate{2024, 1, 31}},
+        {{"Html=Stats.HTML", "json=Data.Json"}, {"FD.LOG"}, {}, {}, "Stats.HTML", "Data.Json"},
+        // Inside a longer word.
+        {{"CATALOG=cat.log", "PHOTO=today"}, {"cat.log"}, {}, kToday},
+        {{"XJSON=a.json"}, {"FD.LOG"}, {}, {}, "", "a.json"},
+        // A keyword inside a value belongs to the value.
+        {{"LOG=x/to=y"}, {"x/to=y"}},
+        {{"HTML=a,LOG=b.log"}, {"FD.LOG"}, {}, {}, "a,LOG=b.log"},
+        {{"LOG=from=1", "TO=2024-02-29"}, {"from=1"}, {}, CivilDate{2024, 2, 29}},
+        // A value ends at a blank, also one inside an argument.
+        {{"LOG=a b.log"}, {"a"}},
+        {{"-D", "LOG="}, {""}},
+        {{"LOG=a.log", "LOG=b.log", "log=a.log"}, {"a.log", "b.log", "a.log"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(SettingsFor(c.arguments).LogNames.front(), c.log_name);
+    for (const auto& c : cases) {
+        RunSettings s = SettingsFor(c.arguments);
+        const std::string what = ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(s.LogNames, c.logs) << what;
+        EXPECT_EQ(s.PeriodFrom, c.from) << what;
+        EXPECT_EQ(s.PeriodTo, c.to) << what;
+        EXPECT_EQ(s.HtmlPath, c.html) << what;
+        EXPECT_EQ(s.JsonPath, c.json) << what;
+    }
+}
+
+// A plain argument is a log, named by the whole argument and never searched; logs are read in
+// the order plain arguments and LOG= values stand.
+TEST(PlainArguments, NameLogsInTheOrderTheyStand) {
+    struct Case {
+        std::vector<std::string> arguments;
+        Logs logs;
+        bool data_file = false;
+        int exclusions = 0;
+    } cases[] = {
+        {{"/var/log/fido/FD.LOG"}, {"/var/log/fido/FD.LOG"}},
+        {{"/srv/fido-hub/FD.LOG"}, {"/srv/fido-hub/FD.LOG"}},
+        {{"/srv/my-data/-l-sn/FD.LOG"}, {"/srv/my-data/-l-sn/FD.LOG"}},
+        {{"/srv/My Logs/FD.LOG", "-D"}, {"/srv/My Logs/FD.LOG"}, true},
+        {{"FD1.LOG", "FD2.LOG"}, {"FD1.LOG", "FD2.LOG"}},
+        {{"-"}, {"-"}},
+        {{"LOG=a.log", "b.log", "LOG=c.log", "d.log"}, {"a.log", "b.log", "c.log", "d.log"}},
+        {{"b.log", "-DLOG=a.log"}, {"b.log", "a.log"}, true},
+        {{"-EXN", "2:"}, {"2:"}},
+        {{"-EXN,1:", "2:"}, {"2:"}, false, 1},
+        {{"  x.log"}, {"  x.log"}},
+        {{"LOG from.log"}, {"LOG from.log"}},
+    };
+    for (const auto& c : cases) {
+        RunSettings s = SettingsFor(c.arguments);
+        const std::string what = ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(s.LogNames, c.logs) << what;
+        EXPECT_EQ(s.MakeDataFile, c.data_file) << what;
+        EXPECT_FALSE(s.ListReport) << what;
+        EXPECT_FALSE(s.HasPeriod()) << what;
+        EXPECT_EQ(s.ExclusionCount, c.exclusions) << what;
+    }
+}
+
+// The faults of an analysis run's command line, and the first one found when there are several.
+TEST(CommandLineFaults, AreFoundInTheirOrder) {
+    const std::string forms =
+        " is no date (use YYYY-MM-DD, today, yesterday or -N for N days before today)";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string fault;
+    } cases[] = {
+        {{"-V"}, "unknown switch -V (zebu -H lists the switches)"},
+        {{"-v"}, "unknown switch -v (zebu -H lists the switches)"},
+        {{"--verbose"}, "unknown switch --verbose (zebu -H lists the switches)"},
+        {{"-NAH"}, "unknown switch -NAH (zebu -H lists the switches)"},
+        {{"-D", "-NHA", "--", "-V"}, "unknown switch -- (zebu -H lists the switches)"},
+        {{"-FROM=2024-01-01"}, "unknown switch -FROM=2024-01-01 (zebu -H lists the switches)"},
+        {{"FROM=x", "FROM=y", "-X"}, "unknown switch -X (zebu -H lists the switches)"},
+        {{"FROM=2024-01-01", "from=2024-01-02"}, "FROM= given twice"},
+        {{"TO=x", "HTML=a", "html=b", "TO=y"}, "HTML= given twice"},
+        {{"JSON=a", "JSON=a"}, "JSON= given twice"},
+        {{"TO=bad", "FROM=worse", "TO=x"}, "TO= given twice"},
+        {{"FROM=worse", "TO=bad"}, "FROM=worse" + forms},
+        {{"TO=bad", "FROM=2024-01-01"}, "TO=bad" + forms},
+        {{"FROM=2024-02-30"}, "FROM=2024-02-30" + forms},
+        {{"FROM="}, "FROM=" + forms},
+        {{"FROM=2024-03-01", "TO=2024-02-29"}, "FROM=2024-03-01 is later than TO=2024-02-29"},
+        {{"FROM=today", "TO=yesterday"}, "FROM=2024-03-01 is later than TO=2024-02-29"},
+        {{"TO=-2", "FROM=-1"}, "FROM=2024-02-29 is later than TO=2024-02-28"},
+    };
+    for (const auto& c : cases) {
+        RunSettings settings;
+        CommandLineReading reading = Read(c.arguments, settings);
+        const std::string what = ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(reading.action, RunAction::RefuseCommandLine) << what;
+        EXPECT_EQ(reading.fault, c.fault) << what;
+    }
+    // A switch in any case anywhere in an argument keeps it, and one period day is a period.
+    for (const std::vector<std::string>& fine : {std::vector<std::string>{"-lOg=c:\\fd\\fd.log"},
+                                                 {"x-ktf"},
+                                                 {"--KTF"},
+                                                 {"-exn,2:"},
+                                                 {"FROM=2024-02-29", "TO=2024-02-29"},
+                                                 {"FROM=today", "TO=today"}}) {
+        RunSettings settings;
+        EXPECT_EQ(Read(fine, settings).action, RunAction::Analyse)
+            << ::testing::PrintToString(fine);
+    }
+}
+
+// The dates of FROM= and TO=, counted from an injected today.
+TEST(Dates, FormsAndRelativeDays) {
+    struct Case {
+        const char* text;
+        std::optional<CivilDate> date;
+    } cases[] = {
+        {"2024-01-05", CivilDate{2024, 1, 5}},
+        {"1991-07-04", CivilDate{1991, 7, 4}},
+        {"2024-02-29", CivilDate{2024, 2, 29}},
+        {"today", kToday},
+        {"TODAY", kToday},
+        {"yesterday", CivilDate{2024, 2, 29}},
+        {"Yesterday", CivilDate{2024, 2, 29}},
+        {"-0", kToday},
+        {"-1", CivilDate{2024, 2, 29}},
+        {"-30", CivilDate{2024, 1, 31}},
+        {"-366", CivilDate{2023, 3, 1}},
+        {"-007", CivilDate{2024, 2, 23}},
+        {"2023-02-29", std::nullopt},
+        {"2024-13-01", std::nullopt},
+        {"2024-00-10", std::nullopt},
+        {"2024-1-5", std::nullopt},
+        {"24-01-05", std::nullopt},
+        {"2024/01/05", std::nullopt},
+        {"2024-01-05x", std::nullopt},
+        {"+1", std::nullopt},
+        {"-", std::nullopt},
+        {"-1d", std::nullopt},
+        {"- 1", std::nullopt},
+        {"-1234567890", std::nullopt},
+        {"tomorrow", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseDate(c.text, kToday), c.date) << c.text;
+    // Relative days cross months and years from any today.
+    EXPECT_EQ(ParseDate("yesterday", CivilDate{2025, 1, 1}), (CivilDate{2024, 12, 31}));
+    EXPECT_EQ(ParseDate("-365", CivilDate{2025, 1, 1}), (CivilDate{2024, 1, 2}));
 }
 
 TEST(Lists, ParseTheirEntries) {

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/terminal.h"
+#include "driver/command_line.h"
 #include "driver/program.h"
 #include "driver/system_name.h"
 
@@ -26,5 +27,5 @@ int main(int argc, char** argv) {
             console.keys = keys.get();
         }
     }
-    return zebu::RunZebu(arguments, console, zebu::StoredSystemNameField());
+    return zebu::RunZebu(arguments, console, zebu::StoredSystemNameField(), zebu::LocalToday());
 }

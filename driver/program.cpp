@@ -26,6 +26,7 @@
 #include "text/exit_cleanup.h"
 #include "text/failure.h"
 #include "text/format.h"
+#include "text/program_info.h"
 
 namespace zebu {
 
@@ -38,11 +39,12 @@ constexpr int kStatusColumn = 15;
 
 // Everything one run owns, from start-up to the end.
 struct ProgramState {
-    ProgramState(Console& console, std::string_view system_name_field)
-        : console(console), system_name_field(system_name_field) {}
+    ProgramState(Console& console, std::string_view system_name_field, const CivilDate& today)
+        : console(console), system_name_field(system_name_field), today(today) {}
 
     Console& console;
     std::string_view system_name_field;
+    CivilDate today;  // the relative dates of FROM= and TO= count from it
     std::vector<Cell> saved_screen;
     RunSettings settings;
     ScannerState scan;
@@ -58,6 +60,19 @@ struct ProgramState {
 [[noreturn]] void MissingFile(Console& console, const std::string& line) {
     ShowFailure(console, failure::kFileNotFound, {{kMissingFileRow, kMissingFileColumn, line}});
     throw Failure::AlreadyShown(failure::kFileNotFound);
+}
+
+// A fault of the command line ends the run before anything is read, written or drawn: one line
+// on standard error, whether there is a terminal or not.
+[[noreturn]] void RefuseCommandLine(Console& console, const std::string& fault) {
+    WriteErrorLine(console.plain_err, kZebuProgram, fault);
+    throw Failure::AlreadyShown(failure::kSyntaxError);
+}
+
+int ShowVersion(Console& console) {
+    std::fprintf(console.plain_out, "%s\n", VersionLine(kZebuProgram).c_str());
+    std::fflush(console.plain_out);
+    return 0;
 }
 
 int ShowHelpScreen(Console& console) {
@@ -170,15 +185,18 @@ int RunAnalysis(ProgramState& state) {
 }
 
 int RunFromStart(ProgramState& state, const std::vector<std::string>& arguments) {
-    state.settings.CommandTail = CommandTailFromArguments(arguments, /*upper_case=*/true);
-    state.settings.TypedTail = CommandTailFromArguments(arguments, /*upper_case=*/false);
-    switch (ReadSwitches(state.settings)) {
+    const CommandLineReading command = ReadCommandLine(arguments, state.today, state.settings);
+    switch (command.action) {
+        case RunAction::ShowVersion:
+            return ShowVersion(state.console);
         case RunAction::ConfigureSystemName:
             return RunSystemNameConfiguration(state.console);
         case RunAction::ShowHelp:
             return ShowHelpScreen(state.console);
         case RunAction::ListLastReport:
             return ListLastReport(state);
+        case RunAction::RefuseCommandLine:
+            RefuseCommandLine(state.console, command.fault);
         case RunAction::Analyse:
             break;
     }
@@ -188,9 +206,9 @@ int RunFromStart(ProgramState& state, const std::vector<std::string>& arguments)
 }  // namespace
 
 int RunZebu(const std::vector<std::string>& arguments, Console& console,
-            std::string_view system_name_field) {
+            std::string_view system_name_field, const CivilDate& today) {
     InstallTerminatingSignalHandlers();
-    ProgramState state(console, system_name_field);
+    ProgramState state(console, system_name_field, today);
     state.saved_screen = console.screen.SaveRect(1, 1, kScreenRows, kScreenColumns);
     try {
         return RunFromStart(state, arguments);

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "console/console.h"
+#include "settings/civil_date.h"
 
 namespace zebu {
 
 // Runs the analyzer in the current directory with the program's arguments; gives the exit
-// status. `system_name_field` is the 44-byte field stored in the executable.
+// status. `system_name_field` is the 44-byte name field the report shows; `today` is the date
+// that FROM= and TO= count from.
 int RunZebu(const std::vector<std::string>& arguments, Console& console,
-            std::string_view system_name_field);
+            std::string_view system_name_field, const CivilDate& today);
 
 }  // namespace zebu

@@ -33,6 +33,7 @@ class Failure : public std::runtime_error {
 
 // Well-known failure numbers (the message table has the rest).
 namespace failure {
+inline constexpr int kSyntaxError = 2;  // a command line that is refused
 inline constexpr int kOutOfData = 4;
 inline constexpr int kIllegalFunctionCall = 5;
 inline constexpr int kOverflow = 6;

@@ -18,8 +18,9 @@ TEST(FailureHandler, ReportsEveryFailureItIsGiven) {
         std::exception_ptr failure;
         const char* message;
     } cases[] = {
-        {std::make_exception_ptr(Failure(53, "ZEBUTmpF.$$S")), "File not found: ZEBUTmpF.$$S\n"},
-        {std::make_exception_ptr(Failure(61, "ZEBUTmp.$$$")), "Disk full: ZEBUTmp.$$$\n"},
+        {std::make_exception_ptr(Failure(53, "ZEBUTmpF.$$S")),
+         "zebu: File not found: ZEBUTmpF.$$S\n"},
+        {std::make_exception_ptr(Failure(61, "ZEBUTmp.$$$")), "zebu: Disk full: ZEBUTmp.$$$\n"},
         {std::make_exception_ptr(Failure::AlreadyShown(4)), ""},
     };
     for (const Case& c : cases) {

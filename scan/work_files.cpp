@@ -23,8 +23,7 @@ constexpr std::array<bool, 256> kUnsafeRecordBytes = MakeUnsafeBytes();
 
 // StoreInField into `field`, in place, with the unsafe bytes blanked.
 void StoreCleanField(std::string& field, std::string_view text, size_t width) {
-    field.assign(text.substr(0, width));
-    field.resize(width, ' ');
+    StoreInField(field, text, width);
     for (char& c : field) {
         if (kUnsafeRecordBytes[static_cast<unsigned char>(c)]) c = ' ';
     }
@@ -178,121 +177,8 @@ void WriteEndSentinel(WorkFiles& files) {
     files.Session.WriteLine(record);
 }
 
-namespace {
-
-// StoreInField into `field`, in place.
-void AssignField(std::string& field, std::string_view text, size_t width) {
-    field.assign(text.substr(0, width));
-    field.resize(width, ' ');
-}
-
-// The bytes that end an unquoted text item or need a decision of the item rules.
-constexpr std::array<bool, 256> MakeStopsTextItem() {
-    std::array<bool, 256> stops{};
-    for (unsigned char c : {',', '\r', '\n', '\0', '\x1A'}) stops[c] = true;
-    return stops;
-}
-constexpr std::array<bool, 256> kStopsTextItem = MakeStopsTextItem();
-
-// The items of one record taken apart in place, in the reader's buffer, exactly as the item rules
-// read them from a record line as the writers make it: every item but the last ends at a comma,
-// the last one at the line's CR LF, no text item is quoted, every number is a plain integer, and
-// no byte is one the rules treat on their own (NUL, LF, Ctrl-Z). Any other shape, or a line that
-// goes on past the buffer, gives false, and the record is then read item by item.
-class RecordInPlace {
-  public:
-    explicit RecordInPlace(std::string_view buffered)
-        : at_(buffered.data()), end_(buffered.data() + buffered.size()) {}
-
-    // Bytes the record took, line end included.
-    size_t Length(std::string_view buffered) const {
-        return static_cast<size_t>(at_ - buffered.data());
-    }
-
-    bool Text(std::string_view& item, bool last) {
-        SkipBlanks();
-        if (at_ < end_ && *at_ == '"') return false;
-        const char* start = at_;
-        while (at_ < end_ && !kStopsTextItem[static_cast<unsigned char>(*at_)]) ++at_;
-        item = {start, static_cast<size_t>(at_ - start)};
-        return EndItem(last);
-    }
-
-    bool Number(int64_t& value, bool last) {
-        SkipBlanks();
-        bool negative = at_ < end_ && *at_ == '-';
-        bool sign = negative || (at_ < end_ && *at_ == '+');
-        if (sign) ++at_;
-        int64_t magnitude = 0;
-        int digits = 0;
-        for (; at_ < end_ && *at_ >= '0' && *at_ <= '9'; ++at_) {
-            if (++digits > 18) return false;  // beyond what a work file holds: the item rules
-            magnitude = magnitude * 10 + (*at_ - '0');
-        }
-        if (sign && digits == 0) return false;
-        value = negative ? -magnitude : magnitude;
-        SkipBlanks();
-        return at_ < end_ && (*at_ == ',' || *at_ == '\r') && EndItem(last);
-    }
-
-  private:
-    void SkipBlanks() {
-        while (at_ < end_ && *at_ == ' ') ++at_;
-    }
-    // At the comma after an item, or at the CR LF that ends the record's line.
-    bool EndItem(bool last) {
-        if (at_ == end_) return false;
-        if (*at_ == ',') {
-            ++at_;
-            return !last;
-        }
-        if (*at_ != '\r' || end_ - at_ < 2 || at_[1] != '\n') return false;
-        at_ += 2;
-        return last;
-    }
-
-    const char* at_;
-    const char* end_;
-};
-
-bool ReadSessionInPlace(TextReader& in, SessionRecord& record) {
-    std::string_view buffered = in.BufferedText();
-    RecordInPlace items(buffered);
-    std::string_view node;
-    if (!items.Text(node, false)) return false;
-    SessionTally& t = record.Tally;
-    int64_t* counters[] = {&t.CallsOut,         &t.Connects,       &t.CallsIn,
-                           &t.MessageBytesOut,  &t.MessageBytesIn, &t.TransferSecondsOut,
-                           &t.TransferSecondsIn};
-    for (size_t i = 0; i < std::size(counters); ++i) {
-        if (!items.Number(*counters[i], i + 1 == std::size(counters))) return false;
-    }
-    AssignField(record.NodeId, node, kNodeIdWidth);
-    in.SkipBuffered(items.Length(buffered));
-    return true;
-}
-
-bool ReadTransferInPlace(TextReader& in, TransferRecord& record) {
-    std::string_view buffered = in.BufferedText();
-    RecordInPlace items(buffered);
-    std::string_view node, file;
-    FileTally& t = record.Tally;
-    if (!items.Text(node, false) || !items.Text(file, false) ||
-        !items.Number(t.FileBytesOut, false) || !items.Number(t.FileBytesIn, false) ||
-        !items.Number(t.FileRate, true)) {
-        return false;
-    }
-    AssignField(record.NodeId, node, kNodeIdWidth);
-    AssignField(record.FileNameField, file, kFileNameWidth);
-    in.SkipBuffered(items.Length(buffered));
-    return true;
-}
-
-}  // namespace
-
 void ReadSessionRecord(TextReader& in, SessionRecord& record) {
-    if (ReadSessionInPlace(in, record)) return;
-    AssignField(record.NodeId, in.ReadTextItem(), kNodeIdWidth);
+    StoreInField(record.NodeId, in.ReadTextItemView(), kNodeIdWidth);
     SessionTally& t = record.Tally;
     for (int64_t* value : {&t.CallsOut, &t.Connects, &t.CallsIn, &t.MessageBytesOut,
                            &t.MessageBytesIn, &t.TransferSecondsOut, &t.TransferSecondsIn}) {
@@ -307,9 +193,8 @@ SessionRecord ReadSessionRecord(TextReader& in) {
 }
 
 void ReadTransferRecord(TextReader& in, TransferRecord& record) {
-    if (ReadTransferInPlace(in, record)) return;
-    AssignField(record.NodeId, in.ReadTextItem(), kNodeIdWidth);
-    AssignField(record.FileNameField, in.ReadTextItem(), kFileNameWidth);
+    StoreInField(record.NodeId, in.ReadTextItemView(), kNodeIdWidth);
+    StoreInField(record.FileNameField, in.ReadTextItemView(), kFileNameWidth);
     record.Tally.FileBytesOut = in.ReadIntegerItem(NumberKind::Int64);
     record.Tally.FileBytesIn = in.ReadIntegerItem(NumberKind::Int64);
     record.Tally.FileRate = in.ReadIntegerItem(NumberKind::Int64);
@@ -322,7 +207,7 @@ TransferRecord ReadTransferRecord(TextReader& in) {
 }
 
 std::string ReadUndialableRecord(TextReader& in) {
-    return StoreInField(in.ReadTextItem(), kNodeIdWidth);
+    return StoreInField(in.ReadTextItemView(), kNodeIdWidth);
 }
 
 }  // namespace zebu

@@ -68,8 +68,8 @@ struct TransferRecord {
     std::string FileNameField;  // 12 characters
     FileTally Tally;
 };
-// Reading a record takes its items one after another under the item rules; a record line as the
-// writers make it is taken apart in place, with the same result and no allocation.
+// Reading a record takes its items one after another under the item rules of TextReader, which
+// takes an item in its common shape where it lies, without a copy.
 SessionRecord ReadSessionRecord(TextReader& in);
 void ReadSessionRecord(TextReader& in, SessionRecord& record);
 TransferRecord ReadTransferRecord(TextReader& in);

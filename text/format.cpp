@@ -300,9 +300,14 @@ bool ParsePlainInteger(std::string_view text, int64_t& value) {
 }
 
 std::string StoreInField(std::string_view text, size_t width) {
-    std::string field(text.substr(0, width));
-    field.resize(width, ' ');
+    std::string field;
+    StoreInField(field, text, width);
     return field;
+}
+
+void StoreInField(std::string& field, std::string_view text, size_t width) {
+    field.assign(text.substr(0, width));
+    field.resize(width, ' ');
 }
 
 std::string_view TrimLeft(std::string_view text) {

@@ -73,8 +73,10 @@ class NumberTemplate {
 std::string FormatWithTemplate(std::string_view pattern, int64_t value);
 std::string FormatWithTemplate(std::string_view pattern, float value);
 
-// A text cut to `width` characters or padded with blanks on the right up to `width`.
+// A text cut to `width` characters or padded with blanks on the right up to `width`; the second
+// form stores it into `field`, reusing its memory.
 std::string StoreInField(std::string_view text, size_t width);
+void StoreInField(std::string& field, std::string_view text, size_t width);
 
 // The value of a plain decimal integer text, an optional sign and 1 to 18 digits, which is what
 // every number of a work file is; false for any other text (a point, an exponent, a blank).

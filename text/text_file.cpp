@@ -145,11 +145,6 @@ std::string TextReader::ReadTextLine() {
     return std::string(line);
 }
 
-std::string_view TextReader::BufferedText() {
-    if (input_.Peek() < 0) return {};
-    return input_.Buffered();
-}
-
 void TextReader::SkipBlanks() {
     while (input_.Peek() == ' ') input_.Get();
 }
@@ -165,18 +160,57 @@ void TextReader::ConsumeItemEnd() {
     }
 }
 
-std::string TextReader::ReadTextItem() {
+// The common shape of an item, taken where it lies in the buffer with no copy: the item and what
+// follows it are in the buffer, and the item ends at a byte the rules below decide on the spot
+// (a comma, a CR, for a number a blank). A numeric item's blanks after it are skipped; a comma,
+// or a CR with one LF right after it, is consumed; with a number any other byte stays for the
+// next item. Anything else (NUL, LF, Ctrl-Z, the buffer's end, a quote) gives false with nothing
+// consumed, and the byte-by-byte rules decide.
+bool TextReader::TakeItemInPlace(ItemKind kind, std::string_view& item) {
+    const std::string_view buffered = input_.Buffered();
+    const bool number = kind == ItemKind::kNumber;
+    size_t end = 0;
+    if (number) {
+        while (end < buffered.size() && !IsSpecialInNumber(buffered[end])) ++end;
+    } else {
+        if (!buffered.empty() && buffered[0] == '"') return false;
+        while (end < buffered.size() && !IsSpecialInTextItem(buffered[end])) ++end;
+    }
+    size_t next = end;
+    if (number) {
+        while (next < buffered.size() && buffered[next] == ' ') ++next;
+    }
+    if (next + 1 >= buffered.size()) return false;  // the byte after the end must be there too
+    size_t consumed;
+    const char c = buffered[next];
+    if (c == ',') {
+        consumed = next + 1;
+    } else if (c == kCr) {
+        consumed = next + (buffered[next + 1] == kLf ? 2 : 1);
+    } else if (number && !IsSpecialInNumber(c)) {
+        consumed = next;
+    } else {
+        return false;
+    }
+    item = buffered.substr(0, end);
+    input_.Skip(consumed);
+    return true;
+}
+
+std::string_view TextReader::ReadTextItemView() {
     SkipBlanks();
     if (AtEndOfFile()) throw Failure(failure::kInputPastEnd);
-    std::string item;
+    std::string_view in_place;
+    if (TakeItemInPlace(ItemKind::kText, in_place)) return in_place;
+    item_.clear();
     if (input_.Peek() == '"') {
         input_.Get();
         for (int c = input_.Get(); c >= 0 && c != '"'; c = input_.Get()) {
-            if (c != 0) item.push_back(static_cast<char>(c));
+            if (c != 0) item_.push_back(static_cast<char>(c));
         }
         SkipBlanks();
         ConsumeItemEnd();
-        return item;
+        return item_;
     }
     bool after_lf = false;
     for (;;) {
@@ -185,7 +219,7 @@ std::string TextReader::ReadTextItem() {
         size_t ordinary = 0;
         while (ordinary < buffered.size() && !IsSpecialInTextItem(buffered[ordinary])) ++ordinary;
         if (ordinary > 0) {
-            item.append(buffered.data(), ordinary);
+            item_.append(buffered.data(), ordinary);
             input_.Skip(ordinary);
             after_lf = false;
         }
@@ -195,61 +229,61 @@ std::string TextReader::ReadTextItem() {
         bool was_after_lf = after_lf;
         after_lf = c == kLf;
         if (c == 0 || c == kLf || (c == kCr && was_after_lf)) continue;
-        item.push_back(static_cast<char>(c));
+        item_.push_back(static_cast<char>(c));
     }
     ConsumeItemEnd();
-    return item;
+    return item_;
 }
 
-std::string TextReader::ReadNumberText() {
+std::string_view TextReader::ReadNumberText() {
     SkipBlanks();
     if (AtEndOfFile()) throw Failure(failure::kInputPastEnd);
-    std::string text;
+    std::string_view in_place;
+    if (TakeItemInPlace(ItemKind::kNumber, in_place)) return in_place;
+    item_.clear();
     for (;;) {
         std::string_view buffered = input_.Buffered();
         size_t ordinary = 0;
         while (ordinary < buffered.size() && !IsSpecialInNumber(buffered[ordinary])) ++ordinary;
-        text.append(buffered.data(), ordinary);
+        item_.append(buffered.data(), ordinary);
         input_.Skip(ordinary);
         int c = input_.Peek();
         if (c < 0 || c == ' ' || c == ',' || c == kCr) break;
         input_.Get();
-        if (c != 0) text.push_back(static_cast<char>(c));
+        if (c != 0) item_.push_back(static_cast<char>(c));
     }
     SkipBlanks();
     ConsumeItemEnd();
-    return text;
+    return item_;
 }
 
 int64_t TextReader::ReadIntegerItem(NumberKind kind) {
-    std::string text = ReadNumberText();
-    long double low, high;
-    switch (kind) {
-        case NumberKind::Int16:
-            low = std::numeric_limits<int16_t>::min();
-            high = std::numeric_limits<int16_t>::max();
-            break;
-        case NumberKind::Int32:
-            low = std::numeric_limits<int32_t>::min();
-            high = std::numeric_limits<int32_t>::max();
-            break;
-        default:
-            low = static_cast<long double>(std::numeric_limits<int64_t>::min());
-            high = static_cast<long double>(std::numeric_limits<int64_t>::max());
+    const std::string_view text = ReadNumberText();
+    int64_t low = std::numeric_limits<int64_t>::min();
+    int64_t high = std::numeric_limits<int64_t>::max();
+    if (kind == NumberKind::Int16) {
+        low = std::numeric_limits<int16_t>::min();
+        high = std::numeric_limits<int16_t>::max();
+    } else if (kind == NumberKind::Int32) {
+        low = std::numeric_limits<int32_t>::min();
+        high = std::numeric_limits<int32_t>::max();
     }
     if (int64_t plain = 0; !text.empty() && ParsePlainInteger(text, plain)) {
         if (plain < low || plain > high) throw Failure(failure::kOverflow);
         return plain;
     }
-    long double value = text.empty() ? 0.0L : std::strtold(text.c_str(), nullptr);
+    // Anything else the way the text reads as a number: a point, an exponent, 19 digits or more.
+    long double value = text.empty() ? 0.0L : std::strtold(std::string(text).c_str(), nullptr);
     value = std::nearbyintl(value);  // halves to the even neighbour
-    if (!(value >= low && value <= high)) throw Failure(failure::kOverflow);
+    if (!(value >= static_cast<long double>(low) && value <= static_cast<long double>(high))) {
+        throw Failure(failure::kOverflow);
+    }
     return static_cast<int64_t>(value);
 }
 
 float TextReader::ReadSingleItem() {
-    std::string text = ReadNumberText();
-    return text.empty() ? 0.0f : std::strtof(text.c_str(), nullptr);
+    const std::string_view text = ReadNumberText();
+    return text.empty() ? 0.0f : std::strtof(std::string(text).c_str(), nullptr);
 }
 
 }  // namespace zebu

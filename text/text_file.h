@@ -86,25 +86,24 @@ class TextReader {
     bool AtEndOfFile() { return input_.AtEnd(); }
     // Every character up to the next CR; the CR and one LF after it are consumed.
     std::string ReadTextLine();
-    // One comma-separated text item (quoted or not); the line end is one more separator.
-    std::string ReadTextItem();
+    // One comma-separated text item (quoted or not); the line end is one more separator. The
+    // view is valid until the next read: an item in its common shape is not copied at all.
+    std::string_view ReadTextItemView();
+    std::string ReadTextItem() { return std::string(ReadTextItemView()); }
     // One comma-separated numeric item read as a whole number of the given kind.
     int64_t ReadIntegerItem(NumberKind kind = NumberKind::Int64);
     // One comma-separated numeric item read as a single-precision value.
     float ReadSingleItem();
 
-    // The bytes read ahead and not consumed yet, for a caller that takes a record apart in place
-    // where it lies; empty at the end of the text. A Ctrl-Z among them still ends the text.
-    std::string_view BufferedText();
-    // Consumes `count` bytes of BufferedText().
-    void SkipBuffered(size_t count) { input_.Skip(count); }
-
   private:
-    std::string ReadNumberText();
+    enum class ItemKind { kText, kNumber };
+    bool TakeItemInPlace(ItemKind kind, std::string_view& item);
+    std::string_view ReadNumberText();
     void SkipBlanks();
     void ConsumeItemEnd();
 
     LineReader input_{LineEnd::kText};
+    std::string item_;  // an item gathered byte by byte
 };
 
 }  // namespace zebu

@@ -106,6 +106,36 @@ TEST_F(TextFileTest, TextItemsDropNulAndInnerLineFeeds) {
     EXPECT_EQ(in.ReadTextItem(), "e");
 }
 
+// Items read the same wherever the end of the reader's 64 KiB buffer falls among them: an item
+// lying whole in the buffer is taken where it lies, one that crosses its end byte by byte.
+TEST_F(TextFileTest, ItemsReadTheSameWhereverTheBufferEnds) {
+    const std::string records = "ab ,\"q, x\" , 12 ,-3\r\nc\0d ,4 5\r\ne\nf\n\rg,7x\r\n"s;
+    struct Item {
+        bool number;
+        std::string text;  // a number as its decimal text
+    };
+    const std::vector<Item> expected = {
+        {false, "ab "}, {false, "q, x"}, {true, "12"},   {true, "-3"}, {false, "cd "},
+        {true, "4"},    {true, "5"},     {false, "efg"}, {true, "7"},
+    };
+    constexpr size_t kBuffer = 64 * 1024;
+    for (size_t before_end = 0; before_end <= records.size() + 1; ++before_end) {
+        // A first line fills the buffer up to `before_end` bytes before its end.
+        std::string filler(kBuffer - before_end - 2, 'x');
+        TextReader in(WriteRaw(filler + "\r\n" + records));
+        ASSERT_EQ(in.ReadTextLine(), filler);
+        std::vector<Item> read;
+        for (const Item& item : expected) {
+            read.push_back({item.number, item.number ? std::to_string(in.ReadIntegerItem())
+                                                     : in.ReadTextItem()});
+        }
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(read[i].text, expected[i].text) << "item " << i << ", " << before_end;
+        }
+        EXPECT_TRUE(in.AtEndOfFile()) << before_end;
+    }
+}
+
 TEST_F(TextFileTest, NumericItemsCheckTheirRange) {
     struct Case {
         const char* text;

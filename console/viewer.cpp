@@ -130,6 +130,8 @@ bool ApplyViewerKey(ReportView& view, int key) {
         case key::kEsc:
         case 'X':
         case 'x':
+        case 'Q':  // as pagers leave
+        case 'q':
             view.Quit = true;
             return false;
         case key::kUp:

@@ -50,7 +50,7 @@ void ShowReportPage(Screen& screen, const FileDescriptor& report, const std::str
                     const ReportView& view);
 
 // The listing on the screen model: clears the screen, shows pages in light green on black and
-// follows the keys until Esc, X or x; then the model gets `saved_screen` back (rows 1 to 25,
+// follows the keys until Esc, X, x, Q or q; then the model gets `saved_screen` back (rows 1 to 25,
 // columns 1 to 80) and the cursor is made visible. With a mirror, the model takes the terminal's
 // size while the listing runs (again after each key::kRedraw), and the listing is shown on the
 // terminal's alternate screen (entered here unless it already is), which is left at the end.

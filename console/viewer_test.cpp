@@ -135,7 +135,7 @@ TEST(ApplyViewerKey, LimitsOfEveryKey) {
         {"Right has no limit", 100, 1, 200, kRight, 1, 201, true},
         {"Left at column 1", 100, 1, 1, kLeft, 1, 1, false},
         {"Left", 100, 1, 3, kLeft, 1, 2, true},
-        {"other keys", 100, 5, 5, 'q', 5, 5, false},
+        {"other keys", 100, 5, 5, 'z', 5, 5, false},
         {"Enter", 100, 5, 5, kEnter, 5, 5, false},
         // Pages of a 40-row and a 20-row terminal.
         {"Page Down by 39", 100, 1, 1, kPageDown, 40, 1, true, 39},
@@ -163,7 +163,7 @@ TEST(ApplyViewerKey, LimitsOfEveryKey) {
         EXPECT_EQ(view.FirstColumn, c.new_column) << c.name;
         EXPECT_FALSE(view.Quit) << c.name;
     }
-    for (int quit_key : {key::kEsc, int{'X'}, int{'x'}}) {
+    for (int quit_key : {key::kEsc, int{'X'}, int{'x'}, int{'q'}, int{'Q'}}) {
         ReportView view;
         view.LineTable.assign(3, 0);
         EXPECT_FALSE(ApplyViewerKey(view, quit_key));
@@ -231,7 +231,7 @@ TEST(ListReport, KeysThatChangeNothingDoNotRedraw) {
     std::string path = dir.Write("ZEBURpt.Txt", NumberedReport(30));
     using namespace key;
     // A mark put on the screen while a key is awaited survives when that key changes nothing.
-    const std::vector<int> keys = {kLeft, kUp, 'q', kHome, kRight};
+    const std::vector<int> keys = {kLeft, kUp, 'z', kHome, kRight};
     std::vector<bool> mark_survived;
     auto run = RunListing(path, keys, [&](Screen& screen, size_t i) {
         if (i > 0) mark_survived.push_back(screen.At(1, 1).character == '#');
@@ -366,7 +366,7 @@ TEST(ListReport, PutsTheStartupScreenBackAndShowsTheCursor) {
     std::vector<Cell> saved = console.screen.SaveRect(1, 1, kScreenRows, kScreenColumns);
     console.screen.Clear();  // as the program's own screens would
     console.screen.Write("banner");
-    for (int quit_key : {key::kEsc, int{'X'}, int{'x'}}) {
+    for (int quit_key : {key::kEsc, int{'X'}, int{'x'}, int{'q'}, int{'Q'}}) {
         ScriptedKeys keys({quit_key});
         console.keys = &keys;
         ListReport(console, path, saved);

@@ -677,6 +677,21 @@ TEST(ZebuJobControl, SigkillOfAPlainRunLeavesTheModes) {
     EXPECT_EQ(ReadFile(dir / "modes.after"), ReadFile(dir / "modes.before"));
 }
 
+// The viewer also leaves on q and Q, as pagers do.
+TEST(ZebuTerminal, ViewerLeavesOnQ) {
+    for (const std::string key : {"q", "Q"}) {
+        TempDir dir;
+        WriteFile(dir / "ZEBURpt.Txt", HundredLineReport());
+        Terminal terminal(dir.path());
+        terminal.Command(Quoted(ZEBU_BINARY) + " -LL; echo STATUS=$?");
+        terminal.WaitForTopRow("Line 001");
+        terminal.Type(key);
+        EXPECT_EQ(WaitForNumberAfter(terminal, "STATUS="), "0") << key;
+        EXPECT_EQ(terminal.Flag("alternate_on"), "0") << key;
+        EXPECT_EQ(terminal.Screen().find("Line 0"), std::string::npos) << key;
+    }
+}
+
 // ---- the error box stays on the screen ----
 
 // A failure of a run that drew on the alternate screen (-L) shows its box on the normal screen,

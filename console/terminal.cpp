@@ -185,6 +185,10 @@ std::string MoveTo(int row, int column) {
 
 }  // namespace
 
+bool TerminalTypeCanBeDrawnOn(const char* term) {
+    return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
 std::string AttributeSequence(uint8_t attribute) {
     int foreground = attribute & 0x0F;
     int background = (attribute >> 4) & 0x07;

@@ -16,6 +16,11 @@ struct TerminalSize {
     int columns = kScreenColumns;
 };
 
+// True when a terminal of the type `term` (the TERM variable, null when unset) can be drawn on
+// with the mirror's escape sequences: TERM is set, not empty and not "dumb". Otherwise the
+// programs treat the terminal as they treat a pipe, as pagers do.
+bool TerminalTypeCanBeDrawnOn(const char* term);
+
 class TerminalMirror {
   public:
     // Mirrors to the terminal on file descriptor `fd` and installs the terminal guard for it.

@@ -46,6 +46,19 @@ bool OnlyEscapeSequences(const std::string& bytes) {
     return true;
 }
 
+TEST(TerminalType, DumbOrNoneIsNotDrawnOn) {
+    struct Case {
+        const char* term;
+        bool drawn_on;
+    } cases[] = {
+        {nullptr, false}, {"", false},      {"dumb", false},         {"xterm", true},
+        {"linux", true},  {"screen", true}, {"tmux-256color", true}, {"dumb-emacs", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TerminalTypeCanBeDrawnOn(c.term), c.drawn_on) << (c.term ? c.term : "(unset)");
+    }
+}
+
 TEST(TerminalMirror, DrawsControlBytesAsGlyphsNeverRaw) {
     Capture terminal;
     TerminalMirror mirror(terminal.fd());

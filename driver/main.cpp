@@ -1,6 +1,7 @@
 // zebu: FidoNet mailer log statistics. Reads the mailer's log and writes ZEBURpt.Txt.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
     zebu::Console console;
     std::unique_ptr<zebu::TerminalMirror> mirror;
     std::unique_ptr<zebu::TerminalKeys> keys;
-    if (::isatty(STDOUT_FILENO)) {
+    // A terminal that cannot take escape sequences (TERM=dumb, or no TERM) is treated as a pipe.
+    if (::isatty(STDOUT_FILENO) && zebu::TerminalTypeCanBeDrawnOn(std::getenv("TERM"))) {
         mirror = std::make_unique<zebu::TerminalMirror>(STDOUT_FILENO);
         console.mirror = mirror.get();
         // The keyboard changes the terminal's modes only while keys are read (the viewer, the

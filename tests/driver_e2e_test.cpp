@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "tests/process.h"
 
@@ -93,6 +94,40 @@ TEST(ZebuPlain, ListingWithoutTerminalCopiesTheReport) {
     ProcessResult r = RunProcess(ZEBU_BINARY, {"-LL"}, dir.path());
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.out, report);
+}
+
+// On a terminal that cannot take escape sequences (TERM=dumb, or no TERM) the program writes
+// plain lines, as into a pipe; with a TERM it can draw on, it draws.
+TEST(ZebuPlain, DumbTerminalGetsPlainLines) {
+    TempDir dir;
+    std::filesystem::copy_file(std::string(ZEBU_EXAMPLES_DIR) + "/FD.LOG", dir / "FD.LOG");
+    struct Terminal {
+        const char* name;
+        std::map<std::string, std::string> set;
+        std::vector<std::string> unset;
+    } terminals[] = {{"TERM=dumb", {{"TERM", "dumb"}}, {}}, {"no TERM", {}, {"TERM"}}};
+    for (const Terminal& t : terminals) {
+        ProcessResult run = RunOnPseudoTerminal(ZEBU_BINARY, {}, dir.path(), t.set, t.unset);
+        EXPECT_EQ(run.exit_status, 0) << t.name;
+        EXPECT_EQ(run.out, "Finished Output: ZEBURpt.Txt\n") << t.name;
+
+        ProcessResult missing =
+            RunOnPseudoTerminal(ZEBU_BINARY, {"LOG=none.log"}, dir.path(), t.set, t.unset);
+        EXPECT_EQ(missing.exit_status, 1) << t.name;
+        EXPECT_EQ(missing.out, "zebu: File not found\nzebu: Unable to locate file none.log\n")
+            << t.name;
+
+        ProcessResult help = RunOnPseudoTerminal(ZEBU_BINARY, {"-H"}, dir.path(), t.set, t.unset);
+        EXPECT_EQ(help.exit_status, 0) << t.name;
+        EXPECT_NE(help.out.find("\nUse:   ZEBU [<-switch>] [LOG=logfilename]\n"), std::string::npos)
+            << t.name;
+        for (const ProcessResult* r : {&run, &missing, &help}) {
+            EXPECT_FALSE(HasEscape(r->out)) << t.name << ": " << r->out;
+            EXPECT_EQ(r->out.find('\a'), std::string::npos) << t.name;
+        }
+    }
+    ProcessResult drawn = RunOnPseudoTerminal(ZEBU_BINARY, {"-H"}, dir.path(), {{"TERM", "xterm"}});
+    EXPECT_TRUE(HasEscape(drawn.out));
 }
 
 TEST(ZebuPlain, SystemNameNeedsATerminal) {

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +22,8 @@ namespace zebu::testing {
 
 namespace {
 
-std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& changes) {
+std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& changes,
+                                          const std::vector<std::string>& unset = {}) {
     std::map<std::string, std::string> variables;
     for (char** e = environ; *e != nullptr; ++e) {
         std::string entry(*e);
@@ -28,6 +31,7 @@ std::vector<std::string> ChildEnvironment(const std::map<std::string, std::strin
         if (eq != std::string::npos) variables[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
     for (const auto& [name, value] : changes) variables[name] = value;
+    for (const std::string& name : unset) variables.erase(name);
     std::vector<std::string> result;
     for (const auto& [name, value] : variables) result.push_back(name + "=" + value);
     return result;
@@ -123,6 +127,62 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                          const std::filesystem::path& directory,
                          const std::map<std::string, std::string>& environment) {
     return StartProcess(program, arguments, directory, environment).Wait();
+}
+
+ProcessResult RunOnPseudoTerminal(const std::string& program,
+                                  const std::vector<std::string>& arguments,
+                                  const std::filesystem::path& directory,
+                                  const std::map<std::string, std::string>& environment,
+                                  const std::vector<std::string>& unset) {
+    termios modes{};
+    ::cfmakeraw(&modes);  // bytes pass unchanged in both directions
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, &modes, &size) != 0)
+        throw std::runtime_error("no pseudo-terminal");
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd : {0, 1, 2}) posix_spawn_file_actions_adddup2(&actions, slave, fd);
+    posix_spawn_file_actions_addclose(&actions, slave);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    std::vector<std::string> argv_texts{program};
+    argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> env_texts = ChildEnvironment(environment, unset);
+    auto argv = Pointers(argv_texts);
+    auto envp = Pointers(env_texts);
+    pid_t pid = -1;
+    int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(slave);
+    if (spawned != 0) {
+        ::close(master);
+        throw std::runtime_error("cannot start " + program);
+    }
+    // The terminal's end: every descriptor of the slave side is closed once the program is gone.
+    ProcessResult result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool killed = false;
+    for (;;) {
+        if (!killed && std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            killed = true;
+        }
+        pollfd wait{master, POLLIN, 0};
+        if (::poll(&wait, 1, 100) <= 0) continue;
+        char buffer[4096];
+        ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        result.out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(master);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (killed) result.exit_status = kTimedOut;
+    return result;
 }
 
 TempDir::TempDir() {

@@ -40,6 +40,15 @@ StartedProcess StartProcess(const std::string& program, const std::vector<std::s
                             const std::filesystem::path& directory,
                             const std::map<std::string, std::string>& environment = {});
 
+// Runs `program` as RunProcess does, but with standard input, output and error on a pseudo-
+// terminal of 80 x 25 that passes bytes unchanged; the variables in `unset` are removed from the
+// environment. `out` holds everything written to the terminal; `err` stays empty.
+ProcessResult RunOnPseudoTerminal(const std::string& program,
+                                  const std::vector<std::string>& arguments,
+                                  const std::filesystem::path& directory,
+                                  const std::map<std::string, std::string>& environment,
+                                  const std::vector<std::string>& unset = {});
+
 // A fresh temporary directory, removed when the object goes.
 class TempDir {
   public:

@@ -29,5 +29,9 @@ int main(int argc, char** argv) {
             console.keys = keys.get();
         }
     }
-    return zebu::RunZebu(arguments, console, zebu::StoredSystemNameField(), zebu::LocalToday());
+    // ZEBU_SYSTEM_NAME gives the report a name for this run, for a program that is not to be
+    // changed with -SN (a packaged one); the stored name stays as it is.
+    const std::string system_name_field =
+        zebu::SystemNameFieldForRun(zebu::StoredSystemNameField(), std::getenv("ZEBU_SYSTEM_NAME"));
+    return zebu::RunZebu(arguments, console, system_name_field, zebu::LocalToday());
 }

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "console/banner.h"
+#include "console/cp437.h"
 #include "console/entry_field.h"
 #include "text/failure.h"
 #include "text/file_io.h"
@@ -46,6 +48,7 @@ namespace {
 constexpr char kLeadInFirst = 'P';
 constexpr char kLeadInSecond = '^';
 constexpr char kEndMark = '@';
+constexpr size_t kNameOffset = 2;  // the name follows the lead-in
 
 constexpr uint8_t kPromptAttribute = 0x07;
 constexpr uint8_t kFieldAttribute = 0x70;
@@ -110,6 +113,26 @@ std::string_view StoredSystemNameField() {
     return std::string_view(zebu_system_name_field, kSystemNameFieldSize);
 }
 
+std::string StoredName(std::string_view typed) {
+    return std::string(TrimRight(TrimLeft(typed))) + kEndMark;
+}
+
+std::string SystemNameFieldForRun(std::string_view stored_field,
+                                  const char* name_from_environment) {
+    std::string field(stored_field);
+    if (name_from_environment == nullptr) return field;
+    // The report shows no name for a field that holds "Not Defined".
+    std::string name = *name_from_environment == '\0' ? "Not Defined" : "";
+    for (char c : Utf8ToCp437(name_from_environment)) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) name.push_back(c);  // what the name field takes
+    }
+    name.resize(std::min(name.size(), static_cast<size_t>(kSystemNameWidth)));
+    const std::string stored = StoredName(name);
+    field.replace(kNameOffset, stored.size(), stored);
+    return field;
+}
+
 std::string OwnPath() {
     std::vector<char> buffer(256);
     for (;;) {
@@ -171,7 +194,8 @@ PatchResult PatchSystemName(const std::string& path, std::string_view name_with_
     // The new program file is removed if anything goes wrong before it has replaced the old one,
     // and by the signal handlers if the program is stopped meanwhile.
     TemporaryFile copy = TemporaryFile::CreateBeside(path);
-    CopyWithPatch(old_file.Get(), path, copy.Fd(), copy.Path(), lead_in + 2, name_with_end_mark);
+    CopyWithPatch(old_file.Get(), path, copy.Fd(), copy.Path(), lead_in + kNameOffset,
+                  name_with_end_mark);
     GiveOldIdentity(copy, old_status);
     copy.Replace();
     return PatchResult::kUpdated;
@@ -200,8 +224,7 @@ int ConfigureSystemName(Console& console, const std::string& executable) {
         if (answer[0] == 'Y') break;
     }
 
-    std::string stored = std::string(TrimRight(TrimLeft(name))) + kEndMark;
-    if (PatchSystemName(executable, stored) == PatchResult::kNoLeadIn) {
+    if (PatchSystemName(executable, StoredName(name)) == PatchResult::kNoLeadIn) {
         return Finish(console, "Failed to update " + executable);
     }
     return Finish(console, "Update completed " + executable + " modified.");

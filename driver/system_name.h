@@ -20,6 +20,17 @@ inline constexpr size_t kLeadInSearchBlock = 4096;
 // file, because the patch writes at the first one.
 std::string_view StoredSystemNameField();
 
+// The name as -SN stores it from the text typed into its 40-column field: leading and trailing
+// blanks removed, the end mark "@" after it.
+std::string StoredName(std::string_view typed);
+
+// The field whose name a run's report shows. Without a name from the environment
+// (ZEBU_SYSTEM_NAME; null when it is not set) that is the stored field. A name from the
+// environment stands in for the stored one for this run, laid into the field as -SN would store
+// it typed on a UTF-8 terminal: in code page 437, without control characters, its first 40
+// characters. An empty name means "no name".
+std::string SystemNameFieldForRun(std::string_view stored_field, const char* name_from_environment);
+
 // The full path of the running program's executable file as the operating system reports it;
 // empty when it cannot be had.
 std::string OwnPath();

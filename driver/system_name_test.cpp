@@ -315,6 +315,40 @@ TEST(SystemNameDialogue, ProgramWithoutLeadInFailsToUpdate) {
     EXPECT_EQ(ReadAll(d.program), "nothing to find");
 }
 
+// A name from the environment gives, for one run, the field that -SN would have stored.
+TEST(SystemNameForRun, IsTheFieldTheDialogueWouldStore) {
+    const std::string forty = "The Forty Character Bulletin Board Systm";
+    for (const std::string& name :
+         {std::string("The Fido Factory"), std::string("  Padded  Name "), std::string("AB"),
+          std::string("Owls@Night"), std::string("   "), forty}) {
+        Dialogue d;
+        std::vector<int> keys = Typed(name);
+        if (name.size() < forty.size()) keys.push_back(key::kEnter);
+        d.Run(Then(keys, {'y'}));
+        EXPECT_EQ(SystemNameFieldForRun(kBuiltField, name.c_str()), d.Field()) << name;
+    }
+}
+
+TEST(SystemNameForRun, StandsInForTheStoredName) {
+    const std::string configured = "P^Night Owl BBS@^&^&^&^&^&^&^&^&^&^&^&^&^&^&";
+    struct Case {
+        const char* environment;
+        std::string field;
+    } cases[] = {
+        {nullptr, configured},                                 // not set: the stored name
+        {"", "P^Not Defined@S@^&^&^&^&^&^&^&^&^&^&^&^&^&^&"},  // set and empty: no name
+        {"Owl", "P^Owl@t Owl BBS@^&^&^&^&^&^&^&^&^&^&^&^&^&^&"},
+        {"Caf\xC3\xA9 \xE2\x96\x93", "P^Caf\x82 \xB2@wl BBS@^&^&^&^&^&^&^&^&^&^&^&^&^&^&"},
+        {"Tab\there\r\n", "P^Tabhere@l BBS@^&^&^&^&^&^&^&^&^&^&^&^&^&^&"},
+        {"The Fido Factory, the one at the end of the road",
+         "P^The Fido Factory, the one at the end of@^&"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SystemNameFieldForRun(configured, c.environment), c.field)
+            << (c.environment ? c.environment : "(unset)");
+    }
+}
+
 TEST(SystemNameConfiguration, NeedsATerminal) {
     Console console;  // no mirror: standard output is not a terminal
     console.plain_err = std::tmpfile();

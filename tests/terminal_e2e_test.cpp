@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -247,15 +248,22 @@ std::filesystem::path CopyOfZebu(const TempDir& dir) {
     return copy;
 }
 
-// Runs `program` in `dir` on a small log (without a terminal) and gives its report's third line.
-std::string ReportThirdLine(const TempDir& dir, const std::filesystem::path& program) {
+// Runs `program` in `dir` on a small log (without a terminal) and gives its report.
+std::string SmallReport(const TempDir& dir, const std::filesystem::path& program,
+                        const std::map<std::string, std::string>& environment = {}) {
     WriteFile(dir / "FD.LOG",
               "----------  Thu 04 Jul 91, FrontDoor 2.02\r\n"
               "+  9:05:07  Calling 1:234/5 (Test Node)\r\n"
               "+  9:06:00  End of session\r\n");
-    ProcessResult run = RunProcess(program.string(), {}, dir.path());
+    ProcessResult run = RunProcess(program.string(), {}, dir.path(), environment);
     EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
-    std::vector<std::string> report = Lines(ReadFile(dir / "ZEBURpt.Txt"), "\r\n");
+    return ReadFile(dir / "ZEBURpt.Txt");
+}
+
+// The third line of SmallReport: the system name's line.
+std::string ReportThirdLine(const TempDir& dir, const std::filesystem::path& program,
+                            const std::map<std::string, std::string>& environment = {}) {
+    std::vector<std::string> report = Lines(SmallReport(dir, program, environment), "\r\n");
     return report.size() >= 3 ? report[2] : "(no third line)";
 }
 
@@ -324,6 +332,34 @@ TEST(ZebuTerminal, StoredNamesAsTheNextReportShowsThem) {
         }
         EXPECT_EQ(ReportThirdLine(dir, copy), c.third_line) << "typed: " << c.typed;
     }
+}
+
+// ZEBU_SYSTEM_NAME gives a run the report that the name stored with -SN gives, and stands in for
+// a stored name without changing the program; set and empty, it means no name.
+TEST(ZebuTerminal, SystemNameFromTheEnvironmentAsSnWouldStoreIt) {
+    TempDir dir;
+    std::filesystem::path copy = CopyOfZebu(dir);
+    {
+        Terminal terminal(dir.path());
+        terminal.Command("./zebu -SN");
+        terminal.WaitForText("Your System Name:");
+        terminal.Type("The Fido Factory");
+        terminal.Keys({"Enter"});
+        terminal.WaitForText("OK?");
+        terminal.Keys({"y"});
+        terminal.WaitForText(" modified.");
+    }
+    const std::string stored = SmallReport(dir, copy);
+    EXPECT_EQ(Lines(stored, "\r\n")[2], std::string(29, ' ') + "The Fido Factory");
+    const std::string from_environment =
+        SmallReport(dir, ZEBU_BINARY, {{"ZEBU_SYSTEM_NAME", "The Fido Factory"}});
+    EXPECT_TRUE(from_environment == stored) << from_environment;
+
+    const std::string configured_program = ReadFile(copy);
+    EXPECT_EQ(ReportThirdLine(dir, copy, {{"ZEBU_SYSTEM_NAME", "Night Owl BBS"}}),
+              std::string(31, ' ') + "Night Owl BBS");
+    EXPECT_EQ(ReportThirdLine(dir, copy, {{"ZEBU_SYSTEM_NAME", ""}}), "");
+    EXPECT_TRUE(ReadFile(copy) == configured_program) << "the program file was changed";
 }
 
 TEST(ZebuTerminal, CtrlCInTheDialogueChangesNothingAndLeavesTheTerminalSane) {

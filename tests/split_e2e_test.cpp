@@ -65,5 +65,40 @@ TEST(SplitEndToEnd, ReportsOfBothStylesSplitIntoTheirFiveParts) {
     }
 }
 
+// Only --help and --version are answered; any other argument is refused. None of them reads the
+// report or writes a part file.
+TEST(SplitEndToEnd, ArgumentsAreAnsweredOrRefusedWithoutSplitting) {
+    const std::string usage = "Usage: zebusplt [--help | --version]";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out_start;
+        std::string err;
+    } cases[] = {
+        {{"--version"}, 0, "zebusplt 1.01e (Linux release " ZEBU_RELEASE ")\n", ""},
+        {{"--help"}, 0, usage + "\nCuts ZEBURpt.Txt", ""},
+        {{"-x"}, 1, "", "zebusplt: unknown argument -x\nzebusplt: " + usage + "\n"},
+        {{"ZEBURpt.Txt"},
+         1,
+         "",
+         "zebusplt: unknown argument ZEBURpt.Txt\nzebusplt: " + usage + "\n"},
+        {{"--help", "-V"}, 1, "", "zebusplt: unknown argument -V\nzebusplt: " + usage + "\n"},
+        {{"-h"}, 1, "", "zebusplt: unknown argument -h\nzebusplt: " + usage + "\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "ZEBURpt.Txt", "a report\r\n");
+        ProcessResult r = RunProcess(ZEBUSPLT_BINARY, c.arguments, dir.path());
+        const std::string what = ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(r.exit_status, c.status) << what;
+        EXPECT_EQ(r.out.substr(0, c.out_start.size()), c.out_start) << what;
+        if (c.out_start.empty()) {
+            EXPECT_EQ(r.out, "") << what;
+        }
+        EXPECT_EQ(r.err, c.err) << what;
+        EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"ZEBURpt.Txt"}) << what;
+    }
+}
+
 }  // namespace
 }  // namespace zebu::testing

@@ -96,6 +96,67 @@ TEST(ZebuPlain, ListingWithoutTerminalCopiesTheReport) {
     EXPECT_EQ(r.out, report);
 }
 
+// Command lines as a sysop types them: what each run read (the log its report names), what it
+// wrote, and what a refused one left (the previous report, byte for byte, and nothing else).
+TEST(ZebuCommandLine, PlainLogsUnknownSwitchesHelpAndVersion) {
+    const std::string previous = "yesterday's report\r\n";
+    const std::string hub_log = "srv/fido-hub/my-data/x-l dir/FD.LOG";
+    const std::string unknown = " (zebu -H lists the switches)\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+        std::string err;
+        std::string title;  // the report's log name; empty: the previous report stays
+        bool out_is_start = false;
+    } cases[] = {
+        {{"logs/FD.LOG"}, 0, "Finished Output: ZEBURpt.Txt\n", "", "logs/FD.LOG"},
+        {{hub_log}, 0, "Finished Output: ZEBURpt.Txt\n", "", hub_log},
+        {{"a.log", "b.log"}, 0, "Finished Output: ZEBURpt.Txt\n", "", "a.log +1"},
+        {{"LOG=a.log", "b.log"}, 0, "Finished Output: ZEBURpt.Txt\n", "", "a.log +1"},
+        {{"-NHA", "-"}, 0, "Finished Output: ZEBURpt.Txt\n", "", "-"},
+        {{"-V"}, 1, "", "zebu: unknown switch -V" + unknown, ""},
+        {{"-v"}, 1, "", "zebu: unknown switch -v" + unknown, ""},
+        {{"--verbose"}, 1, "", "zebu: unknown switch --verbose" + unknown, ""},
+        {{"logs/FD.LOG", "-NAH"}, 1, "", "zebu: unknown switch -NAH" + unknown, ""},
+        {{"-EXN", "2:"}, 1, "", "zebu: File not found\nzebu: Unable to locate file 2:\n", ""},
+        {{"--help"}, 0, std::string(24, ' ') + "Zebutally - ZEBU Version 1.01e\n", "", "", true},
+        {{"--version"}, 0, "zebu 1.01e (Linux release " ZEBU_RELEASE ")\n", "", ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string log = ReadFile(std::string(ZEBU_EXAMPLES_DIR) + "/FD.LOG");
+        std::filesystem::create_directories(dir / "logs");
+        std::filesystem::create_directories(dir / std::filesystem::path(hub_log).parent_path());
+        for (const std::string& name :
+             {std::string("logs/FD.LOG"), std::string("a.log"), std::string("b.log"), hub_log}) {
+            WriteFile(dir / name, log);
+        }
+        WriteFile(dir / "ZEBURpt.Txt", previous);
+        const std::vector<std::string> before = FileNames(dir.path());
+        // Run by a shell with the log on standard input, for "-".
+        std::vector<std::string> script{"-c", "exec \"$@\" <logs/FD.LOG", "sh", ZEBU_BINARY};
+        script.insert(script.end(), c.arguments.begin(), c.arguments.end());
+        ProcessResult r = RunProcess("/bin/sh", script, dir.path());
+        const std::string what = ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(r.exit_status, c.status) << what << "\n" << r.err;
+        if (c.out_is_start) {
+            EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << what << "\n" << r.out;
+        } else {
+            EXPECT_EQ(r.out, c.out) << what;
+        }
+        EXPECT_EQ(r.err, c.err) << what;
+        const std::string report = ReadFile(dir / "ZEBURpt.Txt");
+        if (c.title.empty()) {
+            EXPECT_EQ(report, previous) << what;
+            EXPECT_EQ(FileNames(dir.path()), before) << what;
+        } else {
+            EXPECT_EQ(report.substr(0, 2 + c.title.size() + 1), "\r\n" + c.title + " ") << what;
+            EXPECT_FALSE(std::filesystem::exists(dir / "ZEBURpt.Dat")) << what;  // no "-d"
+        }
+    }
+}
+
 // On a terminal that cannot take escape sequences (TERM=dumb, or no TERM) the program writes
 // plain lines, as into a pipe; with a TERM it can draw on, it draws.
 TEST(ZebuPlain, DumbTerminalGetsPlainLines) {

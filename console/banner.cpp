@@ -72,4 +72,18 @@ void ShowHelp(Console& console) {
     screen.WriteLine(std::string(79, kRule));
 }
 
+const std::vector<std::string>& HelpAdditions() {
+    static const std::vector<std::string> lines = {
+        " FROM= = First day to report: YYYY-MM-DD, today, yesterday or -N (N days ago).",
+        " TO=   = Last day to report, in the same forms.",
+        " HTML= = HTML=file: also write the statistics as a web page.",
+        " JSON= = JSON=file: also write the statistics as JSON data.",
+        " Logs  = LOG= may be repeated, and a plain name is a log: ZEBU FD1.LOG FD2.LOG.",
+        "         They are read one after another as one log; - is standard input.",
+        " --version = Show the version and the release of this Linux port.",
+        std::string(79, kRule),
+    };
+    return lines;
+}
+
 }  // namespace zebu

@@ -1,6 +1,9 @@
 // The three-line banner at the top of a cleared screen, and the help screen of -H.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "console/console.h"
 #include "text/program_info.h"
 
@@ -12,6 +15,11 @@ void ShowBanner(Console& console);
 
 // Writes the help screen from the cursor on (after the banner).
 void ShowHelp(Console& console);
+
+// The lines that follow the help screen, in code page 437: the keywords, the plain log names and
+// --version, which the help screen's own lines do not name. They are written below the screen as
+// plain lines, so that a terminal scrolls them into view as it scrolls any long help.
+const std::vector<std::string>& HelpAdditions();
 
 // The column where a line of `length` characters starts when centred on column 40 (halves go to
 // the even column).

@@ -62,5 +62,19 @@ TEST(Help, ReadsBackFromTheScreen) {
     EXPECT_EQ(s.CursorColumn(), 1);
 }
 
+// The lines below the help screen name every keyword and --version, and none wraps on an
+// 80-column terminal.
+TEST(Help, AdditionsNameTheKeywordsAndFitTheWidth) {
+    std::string all;
+    for (const std::string& line : HelpAdditions()) {
+        EXPECT_LE(line.size(), 79u) << line;
+        all += line + "\n";
+    }
+    for (const char* named : {" FROM= = ", " TO=   = ", " HTML= = ", " JSON= = ",
+                              "LOG= may be repeated", " - is standard input", " --version = "}) {
+        EXPECT_NE(all.find(named), std::string::npos) << named;
+    }
+}
+
 }  // namespace
 }  // namespace zebu

@@ -75,19 +75,24 @@ int ShowVersion(Console& console) {
     return 0;
 }
 
+// The help screen, then its additions as plain lines below it (as UTF-8 glyphs, on a terminal
+// or not).
 int ShowHelpScreen(Console& console) {
     ShowBanner(console);
     ShowHelp(console);
+    std::vector<std::string> plain_lines;
     if (console.OnTerminal()) {
         console.Present();
-    } else if (console.plain_out != nullptr) {
-        // The screen's rows as plain text, box drawing as its Unicode glyphs.
-        for (int row = 1; row < console.screen.CursorRow(); ++row) {
-            std::string text(TrimRight(console.screen.RowText(row)));
-            std::fprintf(console.plain_out, "%s\n", Cp437ToUtf8(text).c_str());
-        }
-        std::fflush(console.plain_out);
+    } else {
+        for (int row = 1; row < console.screen.CursorRow(); ++row)
+            plain_lines.emplace_back(TrimRight(console.screen.RowText(row)));
     }
+    const std::vector<std::string>& additions = HelpAdditions();
+    plain_lines.insert(plain_lines.end(), additions.begin(), additions.end());
+    if (console.plain_out == nullptr) return 0;
+    for (const std::string& line : plain_lines)
+        std::fprintf(console.plain_out, "%s\n", Cp437ToUtf8(line).c_str());
+    std::fflush(console.plain_out);
     return 0;
 }
 

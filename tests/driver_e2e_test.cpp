@@ -29,6 +29,11 @@ TEST(ZebuPlain, HelpIsPlainTextWithStatusZero) {
     EXPECT_NE(r.out.find("\n LOG=  = Log path\\log filename.  Optional if FD.LOG in default "
                          "directory.\n"),
               std::string::npos);
+    // The additions follow the help screen's closing rule, and a rule closes them.
+    const size_t additions = r.out.find("\n" + rule + "\n FROM= = ");
+    EXPECT_NE(additions, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n --version = "), std::string::npos);
+    EXPECT_EQ(r.out.substr(r.out.size() - rule.size() - 2), "\n" + rule + "\n");
 }
 
 TEST(ZebuPlain, MissingLogAndMissingReportFailWithTheirLines) {

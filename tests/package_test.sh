@@ -81,6 +81,13 @@ grep -q '^Use:   ZEBU \[<-switch>\] \[LOG=logfilename\]$' "$work/help" || fail "
 grep -q $'\e' "$work/help" && fail "zebu -H wrote escape sequences into a pipe"
 [ -s "$work/help.err" ] && fail "zebu -H wrote to standard error: $(cat "$work/help.err")"
 
+# Both programs name the version the report shows and this package's release.
+for program in zebu zebusplt; do
+    line=$(cd "$work/run" && "$bin/$program" --version </dev/null 2>&1)
+    [ "$line" = "$program 1.01e (Linux release $version)" ] ||
+        fail "$program --version says '$line', not the release $version"
+done
+
 # -SN patches the first "P^" of the program file; stripping must have kept the name field first.
 field_offset=$(LC_ALL=C grep -obUaF 'P^' "$bin/zebu" | head -n 1 | cut -d: -f1)
 field=$(tail -c +$((${field_offset:-0} + 1)) "$bin/zebu" | head -c 44)
@@ -97,8 +104,8 @@ status=$?
 tr -d '\r' <"$work/split.out" | grep -qx 'Finished!' || fail "zebusplt printed: $(cat "$work/split.out")"
 [ -f "$work/run/ZEBURpt5.Txt" ] || fail "zebusplt wrote no fifth part"
 
-# The packaged manual pages: the sources, compressed, of this version, documenting every switch
-# that the packaged zebu's help lists.
+# The packaged manual pages: the sources, compressed, of this version, documenting every switch,
+# keyword and option that the packaged zebu's help lists.
 for page in zebu zebusplt; do
     gzip -t "$man1/$page.1.gz" || fail "$page.1.gz is no gzip file"
     zcat "$man1/$page.1.gz" | grep -q "^\.TH [A-Z]* 1 [0-9-]* \"zebu $version\"" ||
@@ -106,7 +113,7 @@ for page in zebu zebusplt; do
 done
 LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$man1/zebu.1.gz" >"$work/zebu.txt" 2>&1 || fail "man -l zebu.1.gz fails"
 sed -n '/^OPTIONS$/,/^[A-Z]/p' "$work/zebu.txt" >"$work/options"
-switches=$(sed -n 's/^ \{0,1\}\(-[A-Z]*\|LOG=\) *= .*/\1/p' "$work/help")
+switches=$(sed -n 's/^ \{0,1\}\(-[A-Z]*\|[A-Z]*=\|--[a-z]*\) *= .*/\1/p' "$work/help")
 [ -n "$switches" ] || fail "no switches found in the help"
 for switch in $switches; do
     grep -Eq "^ {7}$switch([ ,]|[a-z]|\$)" "$work/options" || fail "zebu.1 has no OPTIONS entry for $switch"

@@ -305,6 +305,18 @@ TEST(ZebuTerminal, SystemNameStoredWithSnShowsInTheNextReport) {
     EXPECT_EQ(ReportThirdLine(dir, copy), std::string(31, ' ') + "Night Owl BBS");
 }
 
+// Stores `typed` as the name of the copy of the program in `dir` through the -SN dialogue.
+void StoreNameWithSn(const TempDir& dir, const std::string& typed) {
+    Terminal terminal(dir.path());
+    terminal.Command("./zebu -SN");
+    terminal.WaitForText("Your System Name:");
+    if (!typed.empty()) terminal.Type(typed);
+    terminal.Keys({"Enter"});
+    terminal.WaitForText("OK?");
+    terminal.Keys({"Y"});
+    terminal.WaitForText(" modified.");
+}
+
 // The report's reading of the stored field: up to the first "@", none at all when the field
 // holds "Not Defined", and a line of 37 blanks for the all-blank name.
 TEST(ZebuTerminal, StoredNamesAsTheNextReportShowsThem) {
@@ -320,16 +332,7 @@ TEST(ZebuTerminal, StoredNamesAsTheNextReportShowsThem) {
     for (const Case& c : cases) {
         TempDir dir;
         std::filesystem::path copy = CopyOfZebu(dir);
-        {
-            Terminal terminal(dir.path());
-            terminal.Command("./zebu -SN");
-            terminal.WaitForText("Your System Name:");
-            if (!c.typed.empty()) terminal.Type(c.typed);
-            terminal.Keys({"Enter"});
-            terminal.WaitForText("OK?");
-            terminal.Keys({"Y"});
-            terminal.WaitForText(" modified.");
-        }
+        StoreNameWithSn(dir, c.typed);
         EXPECT_EQ(ReportThirdLine(dir, copy), c.third_line) << "typed: " << c.typed;
     }
 }
@@ -339,16 +342,7 @@ TEST(ZebuTerminal, StoredNamesAsTheNextReportShowsThem) {
 TEST(ZebuTerminal, SystemNameFromTheEnvironmentAsSnWouldStoreIt) {
     TempDir dir;
     std::filesystem::path copy = CopyOfZebu(dir);
-    {
-        Terminal terminal(dir.path());
-        terminal.Command("./zebu -SN");
-        terminal.WaitForText("Your System Name:");
-        terminal.Type("The Fido Factory");
-        terminal.Keys({"Enter"});
-        terminal.WaitForText("OK?");
-        terminal.Keys({"y"});
-        terminal.WaitForText(" modified.");
-    }
+    StoreNameWithSn(dir, "The Fido Factory");
     const std::string stored = SmallReport(dir, copy);
     EXPECT_EQ(Lines(stored, "\r\n")[2], std::string(29, ' ') + "The Fido Factory");
     const std::string from_environment =

@@ -55,6 +55,8 @@ class Scan {
         std::string_view line = ReadLogLine(reader_);
         keywords_ = FindKeywords(line);
         s_.CurrentLine.assign(line);
+        // A day header starts a section wherever the scan reads it.
+        if (Has(kDashes)) EnterDaySection(s_.Activity, line);
     }
 
     // Read on: the remaining tests run on the next line; at the end of the log the scan ends.

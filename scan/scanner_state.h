@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "scan/activity.h"
+
 namespace zebu {
 
 inline constexpr size_t kNodeIdWidth = 15;
@@ -22,6 +24,9 @@ struct SessionTally {
     int64_t TransferSecondsOut = 0;
     int64_t TransferSecondsIn = 0;
 };
+
+// The saturating sum of the seven counters: a record or a node group whose sum is 0 counts nothing.
+int64_t SessionCounterSum(const SessionTally& tally);
 
 struct FileTally {
     int64_t FileBytesOut = 0;
@@ -67,6 +72,9 @@ struct ScannerState {
     float TotalSessionCost = 0.0f;
     std::array<int64_t, kSpeedClasses> CallerSpeedCounts{};  // 1200, 2400, ... 28800, Other
     int64_t RejectedCallers = 0;
+
+    // Sessions, calls and bytes per day section and per hour, for the page and the data.
+    ActivityTables Activity;
 };
 
 }  // namespace zebu

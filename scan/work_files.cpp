@@ -111,6 +111,15 @@ void StoreFileName(ScannerState& state, std::string_view text) {
     StoreCleanField(state.FileNameField, text, kFileNameWidth);
 }
 
+int64_t SessionCounterSum(const SessionTally& t) {
+    int64_t sum = 0;
+    for (int64_t counter : {t.CallsOut, t.Connects, t.CallsIn, t.MessageBytesOut, t.MessageBytesIn,
+                            t.TransferSecondsOut, t.TransferSecondsIn}) {
+        sum = SaturatingAdd(sum, counter);
+    }
+    return sum;
+}
+
 void ResetSession(ScannerState& state) {
     state.NodeId.assign("Unknown        ");
     state.Session = SessionTally{};
@@ -147,6 +156,7 @@ void WriteSessionRecord(ScannerState& state, const RunSettings& settings, WorkFi
         record.Number(value);
     }
     record.WriteTo(files.Session);
+    CountSessionRecord(state.Activity, state.CurrentLine, t);
 }
 
 void WriteTransferRecord(ScannerState& state, const RunSettings& settings, WorkFiles& files) {
@@ -163,6 +173,7 @@ void WriteTransferRecord(ScannerState& state, const RunSettings& settings, WorkF
         record.Number(value);
     }
     record.WriteTo(files.Transfer);
+    CountTransferRecord(state.Activity, state.CurrentLine, state.File);
 }
 
 void WriteUndialableRecord(ScannerState& state, const RunSettings& settings, WorkFiles& files) {

@@ -18,6 +18,7 @@
 #include "driver/run_lock.h"
 #include "driver/system_name.h"
 #include "report/report.h"
+#include "scan/cost_lines.h"
 #include "scan/log_reader.h"
 #include "scan/log_source.h"
 #include "scan/scanner.h"
@@ -123,8 +124,8 @@ void TakeRunLock(ProgramState& state) {
 }
 
 void DeleteWorkFiles(const ScannerState& scan) {
-    for (const char* name :
-         {kSessionWorkFile, kTransferWorkFile, kUndialableWorkFile, kCostWorkFile}) {
+    for (const char* name : {kSessionWorkFile, kTransferWorkFile, kUndialableWorkFile,
+                             kCostWorkFile, kCostValuesWorkFile}) {
         ::unlink(name);
     }
     if (scan.SessionRecordsWritten) ::unlink(kSortedSessionFile);
@@ -178,7 +179,8 @@ int RunAnalysis(ProgramState& state) {
     WorkFiles files;
     RemoveWorkFilesOnAbnormalExit(settings);
     files.CreateAll();
-    WriteFrame(5, files.Cost, settings.Style);
+    if (KeepsCostValues(settings)) files.CreateCostValues();
+    WriteFrame(frame::kPartThreeHeading, files.Cost, settings.Style);
     state.progress = std::make_unique<ProgressDisplay>(console, settings.LogNames.front());
     ScanLog(state.scan, settings, files, log, *state.progress);
     log_source.reset();

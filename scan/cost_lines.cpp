@@ -1,9 +1,11 @@
 #include "scan/cost_lines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "scan/log_fields.h"
+#include "text/failure.h"
 #include "text/format.h"
 
 namespace zebu {
@@ -12,9 +14,6 @@ namespace {
 
 constexpr int64_t kLargestCost = 30000;  // hundredths; a larger figure is dropped
 constexpr int64_t kHundredthsPerUnit = 100;
-constexpr NumberTemplate kTwoDigits("##");
-constexpr NumberTemplate kFourDigits("####");
-constexpr NumberTemplate kCost("$####.##");
 
 // Elements 2, 3 and 4 of the log date split at blanks: day, month and year.
 std::string CostRowDate(ScannerState& state) {
@@ -23,6 +22,10 @@ std::string CostRowDate(ScannerState& state) {
 }
 
 }  // namespace
+
+bool KeepsCostValues(const RunSettings& settings) {
+    return !settings.HtmlPath.empty() || !settings.JsonPath.empty();
+}
 
 bool HandleCostLine(ScannerState& state, const RunSettings& settings, WorkFiles& files,
                     std::string_view line) {
@@ -51,7 +54,12 @@ bool HandleCostLine(ScannerState& state, const RunSettings& settings, WorkFiles&
     int64_t seconds = NumberValue(state.TextPieces[1]);
     float cost = SingleQuotient(figure, kHundredthsPerUnit);
 
-    WriteCostRow(files.Cost, settings.BarText, state.NodeId, date, time, 0, minutes, seconds, cost);
+    bool kept_layout = WriteCostRow(files.Cost, settings.BarText, state.NodeId, date, time, 0,
+                                    minutes, seconds, cost);
+    if (files.CostValues.IsOpen()) {
+        WriteCostValues(files.CostValues, {state.NodeId, date, std::string(time), 0, minutes,
+                                           seconds, cost, kept_layout});
+    }
     state.TotalSessionCost += cost;
     ResetSession(state);
     return true;
@@ -70,32 +78,98 @@ std::string CleanLogText(std::string_view text) {
 
 }  // namespace
 
-void WriteCostRow(TextWriter& out, char bar, std::string_view node, std::string_view date,
+bool WriteCostRow(TextWriter& out, char bar, std::string_view node, std::string_view date,
                   std::string_view time, int64_t hours, int64_t minutes, int64_t seconds,
                   float cost) {
     const std::string_view bar_text(&bar, 1);
+    bool kept_layout = true;
+    auto tab_to = [&](int column) {
+        if (out.Column() > column) kept_layout = false;
+        out.TabToColumn(column);
+    };
     std::string field;
     auto write_field = [&](const NumberTemplate& pattern, auto value) {
         field.clear();
         pattern.AppendTo(field, value);
+        if (HoldsOverflow(field)) kept_layout = false;
         out.Write(field);
     };
     out.Write(bar_text);
     out.Write(node);
     out.Write(CleanLogText(date));
-    out.TabToColumn(28);
+    tab_to(28);
     out.Write(CleanLogText(time));
-    out.TabToColumn(43);
-    write_field(kTwoDigits, hours);
-    out.TabToColumn(49);
-    write_field(kFourDigits, minutes);
-    out.TabToColumn(57);
-    write_field(kTwoDigits, seconds);
-    out.TabToColumn(66);
-    write_field(kCost, cost);
-    out.TabToColumn(76);
+    tab_to(43);
+    write_field(cost_row::kHours, hours);
+    tab_to(49);
+    write_field(cost_row::kMinutes, minutes);
+    tab_to(57);
+    write_field(cost_row::kSeconds, seconds);
+    tab_to(66);
+    write_field(cost_row::kCost, cost);
+    tab_to(76);
     out.Write(bar_text);
     out.EndLine();
+    return kept_layout;
+}
+
+bool StartsCostRow(std::string_view line, char bar) {
+    return !line.empty() && line.front() == bar;
+}
+
+void WriteCostValues(TextWriter& out, const CostValues& values) {
+    std::string date = CleanLogText(values.Date);
+    std::string time = CleanLogText(values.Time);
+    char cost[32];
+    char* cost_end = std::to_chars(cost, cost + sizeof cost, values.Cost).ptr;
+    std::string line = std::to_string(values.KeptLayout ? 1 : 0);
+    for (int64_t number : {values.Hours, values.Minutes, values.Seconds}) {
+        line += ' ' + std::to_string(number);
+    }
+    line += ' ' + std::string(cost, cost_end);
+    for (size_t length : {values.Node.size(), date.size(), time.size()}) {
+        line += ' ' + std::to_string(length);
+    }
+    line += ' ' + values.Node + date + time;
+    out.WriteLine(line);
+}
+
+namespace {
+
+// Takes the number before the next blank off `rest`.
+template <typename Number>
+bool TakeNumber(std::string_view& rest, Number& number) {
+    const char* end = rest.data() + rest.size();
+    auto [stop, error] = std::from_chars(rest.data(), end, number);
+    if (error != std::errc() || stop == end || *stop != ' ') return false;
+    rest.remove_prefix(static_cast<size_t>(stop - rest.data()) + 1);
+    return true;
+}
+
+bool TakeText(std::string_view& rest, size_t length, std::string& text) {
+    if (rest.size() < length) return false;
+    text.assign(rest.substr(0, length));
+    rest.remove_prefix(length);
+    return true;
+}
+
+}  // namespace
+
+void ReadCostValues(TextReader& in, CostValues& values) {
+    if (in.AtEndOfFile()) throw Failure(failure::kInputPastEnd, kCostValuesWorkFile);
+    const std::string line = in.ReadTextLine();
+    std::string_view rest = line;
+    int kept_layout = 0;
+    size_t node_length = 0, date_length = 0, time_length = 0;
+    bool read = TakeNumber(rest, kept_layout) && TakeNumber(rest, values.Hours) &&
+                TakeNumber(rest, values.Minutes) && TakeNumber(rest, values.Seconds) &&
+                TakeNumber(rest, values.Cost) && TakeNumber(rest, node_length) &&
+                TakeNumber(rest, date_length) && TakeNumber(rest, time_length) &&
+                TakeText(rest, node_length, values.Node) &&
+                TakeText(rest, date_length, values.Date) &&
+                TakeText(rest, time_length, values.Time) && rest.empty();
+    if (!read) throw Failure(failure::kInputPastEnd, kCostValuesWorkFile);
+    values.KeptLayout = kept_layout != 0;
 }
 
 void CountCallerSpeed(ScannerState& state, std::string_view line) {

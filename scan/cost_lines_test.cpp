@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "scan/scan_test_support.h"
+#include "text/failure.h"
 #include "text/format.h"
 
 namespace zebu {
@@ -71,6 +72,89 @@ TEST(CostLinesTest, RowLayout) {
     ASSERT_EQ(pushed.size(), 2u);
     EXPECT_EQ(pushed[0], "|" + testing::NodeField("2:280/5") + "012345678901");
     EXPECT_EQ(pushed[1].substr(0, 35), std::string(27, ' ') + "14:10:05");
+}
+
+// WriteCostRow tells whether the row kept its layout: a figure too wide for its template, or a
+// date that pushes the time onto a line of its own, breaks it.
+TEST(CostLinesTest, RowsThatBreakTheirLayoutSaySo) {
+    struct Case {
+        std::string date;
+        int64_t minutes;
+        int64_t seconds;
+        float cost;
+        bool kept;
+    } cases[] = {
+        {"04 Jul 91", 9999, 99, 300.0f, true}, {"04 Jul 91", 10000, 0, 1.0f, false},
+        {"04 Jul 91", 1, 100, 1.0f, false},    {"04 Jul 91", 1, 0, -1000.0f, false},
+        {"0123456789A", 1, 2, 0.5f, true},     {"0123456789AB", 1, 2, 0.5f, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        TextWriter out(dir.File("rows"));
+        EXPECT_EQ(WriteCostRow(out, '|', testing::NodeField("2:280/5"), c.date, "14:10:05", 0,
+                               c.minutes, c.seconds, c.cost),
+                  c.kept)
+            << c.date << " " << c.minutes << " " << c.seconds << " " << c.cost;
+        out.Close();
+        // However it broke, the row's first line is the one that starts with the bar.
+        std::vector<std::string> lines =
+            testing::SplitRecords(testing::ReadFileBytes(dir.File("rows")));
+        for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(StartsCostRow(lines[i], '|'), i == 0);
+    }
+}
+
+// The values file gives back every value exactly, whatever bytes its texts hold.
+TEST(CostLinesTest, ValuesReadBackAsWritten) {
+    const CostValues cases[] = {
+        {testing::NodeField("2:280/5"), "04 Jul 91", "14:10:05", 0, 3, 25, 1.5f, true},
+        {testing::NodeField("1:1/1"), "a, \"b\" ", " 9:10:05", 0, 12345, 99, 2.5f, false},
+        {testing::NodeField(""), "", "", -1, -2, -3, -167772.17f, false},
+        {testing::NodeField("3:3/3"), std::string(40, 'x'), "1", 0, 0, 0, 0.1f, true},
+    };
+    TempDir dir;
+    {
+        TextWriter out(dir.File("values"));
+        for (const CostValues& values : cases) WriteCostValues(out, values);
+        out.Close();
+    }
+    TextReader in(dir.File("values"));
+    for (const CostValues& expected : cases) {
+        CostValues values;
+        ReadCostValues(in, values);
+        EXPECT_EQ(values.Node, expected.Node);
+        EXPECT_EQ(values.Date, expected.Date);
+        EXPECT_EQ(values.Time, expected.Time);
+        EXPECT_EQ(values.Hours, expected.Hours);
+        EXPECT_EQ(values.Minutes, expected.Minutes);
+        EXPECT_EQ(values.Seconds, expected.Seconds);
+        EXPECT_EQ(values.Cost, expected.Cost);
+        EXPECT_EQ(values.KeptLayout, expected.KeptLayout);
+    }
+    CostValues past_end;
+    try {
+        ReadCostValues(in, past_end);
+        ADD_FAILURE() << "read past the last line";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.Number(), failure::kInputPastEnd);
+    }
+}
+
+// A run that writes the page or the data keeps a line of values for every cost row; any other
+// run writes no values file.
+TEST(CostLinesTest, ValuesAreKeptOnlyForThePageOrTheData) {
+    const std::string log = LogText({kDateLine, LogLine('$', "To 2:280/5, 3:25, 150", "14:10:05"),
+                                     LogLine('$', "To 1:1/1, 12345:05, 250", "14:11:05")});
+    RunSettings settings;
+    EXPECT_TRUE(ScanText(log, settings).cost_values.empty());
+    for (std::string RunSettings::*output : {&RunSettings::HtmlPath, &RunSettings::JsonPath}) {
+        RunSettings web;
+        web.*output = "out";
+        testing::ScanOutput out = ScanText(log, web);
+        ASSERT_EQ(out.cost_values.size(), 2u);
+        EXPECT_EQ(out.cost_rows.size(), 2u);
+        EXPECT_EQ(out.cost_values[0].substr(0, 2), "1 ");
+        EXPECT_EQ(out.cost_values[1].substr(0, 12), "0 0 12345 5 ");
+    }
 }
 
 TEST(CostLinesTest, CostFigures) {

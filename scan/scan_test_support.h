@@ -14,11 +14,12 @@
 
 #include "console/console.h"
 #include "console/progress.h"
-#include "settings/run_settings.h"
+#include "scan/cost_lines.h"
 #include "scan/log_reader.h"
 #include "scan/scanner.h"
 #include "scan/scanner_state.h"
 #include "scan/work_files.h"
+#include "settings/run_settings.h"
 
 namespace zebu::testing {
 
@@ -67,7 +68,8 @@ struct ScanOutput {
     std::vector<std::string> sessions;  // without the end sentinel
     std::vector<std::string> transfers;
     std::vector<std::string> undialables;
-    std::vector<std::string> cost_rows;  // everything in the cost file
+    std::vector<std::string> cost_rows;    // everything in the cost file
+    std::vector<std::string> cost_values;  // the cost values file, when the run keeps one
     std::string session_bytes;
 };
 
@@ -84,6 +86,7 @@ inline ScanOutput ScanText(std::string_view log, const RunSettings& settings = {
     out.state.CurrentLine.assign(pre_pass_last_line);
     WorkFiles files;
     files.CreateAll(dir.Path());
+    if (KeepsCostValues(settings)) files.CreateCostValues(dir.Path());
     LogReader reader;
     reader.OpenBytes(log);
     Console console;
@@ -96,6 +99,7 @@ inline ScanOutput ScanText(std::string_view log, const RunSettings& settings = {
     out.transfers = SplitRecords(ReadFileBytes(dir.File(kTransferWorkFile)));
     out.undialables = SplitRecords(ReadFileBytes(dir.File(kUndialableWorkFile)));
     out.cost_rows = SplitRecords(ReadFileBytes(dir.File(kCostWorkFile)));
+    out.cost_values = SplitRecords(ReadFileBytes(dir.File(kCostValuesWorkFile)));
     return out;
 }
 

@@ -91,9 +91,13 @@ void WorkFiles::CreateAll(const std::string& directory) {
     Cost.Create(JoinPath(directory, kCostWorkFile));
 }
 
+void WorkFiles::CreateCostValues(const std::string& directory) {
+    CostValues.Create(JoinPath(directory, kCostValuesWorkFile));
+}
+
 void WorkFiles::CloseAll() {
     int first_failure = 0;
-    for (TextWriter* file : {&Session, &Transfer, &Undialable, &Cost}) {
+    for (TextWriter* file : {&Session, &Transfer, &Undialable, &Cost, &CostValues}) {
         try {
             file->Close();
         } catch (const Failure& failure) {

@@ -16,27 +16,33 @@ inline constexpr const char* kSessionWorkFile = "ZEBUTmp.$$$";
 inline constexpr const char* kTransferWorkFile = "ZEBUTmpF.$$$";
 inline constexpr const char* kUndialableWorkFile = "ZEBUTmpU.$$$";
 inline constexpr const char* kCostWorkFile = "ZEBUTmpC.$$$";
+// The values of each cost row, kept beside its report text by a run that writes the page or the
+// data (HTML=, JSON=).
+inline constexpr const char* kCostValuesWorkFile = "ZEBUTmpV.$$$";
 inline constexpr const char* kSortedSessionFile = "ZEBUTmp.$$S";
 inline constexpr const char* kSortedTransferFile = "ZEBUTmpF.$$S";
 inline constexpr const char* kSortedUndialableFile = "ZEBUTmpU.$$S";
 // Every work file and sorted copy ("ZEBUTMP?.$$?").
 inline constexpr const char* kAllWorkFiles[] = {
     kSessionWorkFile,   kTransferWorkFile,   kUndialableWorkFile,   kCostWorkFile,
-    kSortedSessionFile, kSortedTransferFile, kSortedUndialableFile,
+    kSortedSessionFile, kSortedTransferFile, kSortedUndialableFile, kCostValuesWorkFile,
 };
 
-// The four work files, open for writing during the scan.
+// The four work files, open for writing during the scan, and the cost values when they are kept.
 struct WorkFiles {
     TextWriter Session;
     TextWriter Transfer;
     TextWriter Undialable;
     TextWriter Cost;
+    TextWriter CostValues;
 
     // Creates the four files empty, in the order session, transfer, undialable, cost, in the
     // current directory or in `directory`.
     void CreateAll();
     void CreateAll(const std::string& directory);
-    // Closes all four; the first failure is thrown after every file has been closed.
+    // Creates the cost values file empty; without it no values are kept.
+    void CreateCostValues(const std::string& directory = {});
+    // Closes all of them; the first failure is thrown after every file has been closed.
     void CloseAll();
 };
 

@@ -73,6 +73,12 @@ class NumberTemplate {
 std::string FormatWithTemplate(std::string_view pattern, int64_t value);
 std::string FormatWithTemplate(std::string_view pattern, float value);
 
+// True when a text written through templates holds a value that was too wide for its template:
+// a template writes "%" only then.
+inline bool HoldsOverflow(std::string_view figures) {
+    return figures.find('%') != std::string_view::npos;
+}
+
 // A text cut to `width` characters or padded with blanks on the right up to `width`; the second
 // form stores it into `field`, reusing its memory.
 std::string StoreInField(std::string_view text, size_t width);

@@ -38,6 +38,17 @@ constexpr int kMissingFileColumn = 24;
 constexpr int kWaitingRow = 12;
 constexpr int kStatusColumn = 15;
 
+// The writers the report's facts go to: the text report and the data file. Each writes into a
+// file of the run state, under a temporary name until the run publishes it.
+struct ReportWriters {
+    ReportWriters(const RunSettings& settings, TextWriter& report, TextWriter& data_file)
+        : text(report, settings), data(data_file, settings), facts{&text, &data} {}
+
+    TextReportWriter text;
+    DataFileWriter data;
+    FactFanOut facts;
+};
+
 // Everything one run owns, from start-up to the end.
 struct ProgramState {
     ProgramState(Console& console, std::string_view system_name_field, const CivilDate& today)
@@ -54,6 +65,7 @@ struct ProgramState {
     PartTwoTotals part_two;
     TextWriter report;
     TextWriter data_file;
+    std::unique_ptr<ReportWriters> writers;
     std::unique_ptr<ProgressDisplay> progress;
     std::optional<DirectoryLock> run_lock;
 };
@@ -135,8 +147,8 @@ void DeleteWorkFiles(const ScannerState& scan) {
 
 // The report parts after the sort stage, then the finish.
 int BuildReportAndFinish(ProgramState& state) {
-    ReportRun run{state.report,  state.settings, state.scan,     state.sort,     *state.progress,
-                  state.console, state.part_one, state.part_two, state.data_file};
+    ReportRun run{state.settings, state.scan,     state.sort,     *state.progress,
+                  state.console,  state.part_one, state.part_two, state.writers->facts};
     BuildReportParts(run);
     // The new outputs replace the old ones only now that the whole report is written.
     state.data_file.Publish();
@@ -186,7 +198,9 @@ int RunAnalysis(ProgramState& state) {
     log_source.reset();
 
     state.report.CreateForPublishing(kReportFile);
-    WriteTitleBlock(state.report, settings, state.scan, state.system_name_field);
+    state.writers = std::make_unique<ReportWriters>(settings, state.report, state.data_file);
+    state.writers->facts.Title(TitleFactsOf(settings, state.scan, state.system_name_field));
+    state.writers->facts.Activity(state.scan.Activity);
     RunSortStage(state.sort, state.scan, *state.progress);
     return BuildReportAndFinish(state);
 }

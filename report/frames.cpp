@@ -121,6 +121,11 @@ const std::vector<std::string>& HighAsciiFrame(int frame) {
 
 }  // namespace
 
+int FrameLineCount(int frame) {
+    if (frame < 1 || frame > 9) return 0;
+    return static_cast<int>(FrameLines(frame).size());
+}
+
 void WriteFrame(int frame, TextWriter& file, BoxStyle style) {
     if (frame < 1 || frame > 9) return;
     if (style == BoxStyle::Plain) {

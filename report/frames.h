@@ -26,4 +26,7 @@ inline constexpr int kTotalsSeparator = 9;
 // writes nothing.
 void WriteFrame(int frame, TextWriter& file, BoxStyle style);
 
+// How many lines frame 1 to 9 has; 0 for any other number.
+int FrameLineCount(int frame);
+
 }  // namespace zebu

@@ -1,20 +1,17 @@
-// Report Part V, "SUMMARY": callers by connect speed on the left, bytes, connect hours, costs
-// and unsuccessful connect attempts in a box on the right, and the report's closing line.
+// Report Part V, "SUMMARY": callers by connect speed, bytes, connect hours, costs and
+// unsuccessful connect attempts, from the scanner's counts and the totals of Parts I and II.
 #pragma once
 
-#include <string>
-#include <vector>
-
+#include "report/report_facts.h"
 #include "report/report_run.h"
 
 namespace zebu {
 
-// The twenty summary lines after the Part V heading and the closing line, from the scanner's
-// counts and the totals of Parts I and II.
-std::vector<std::string> SummaryLines(const ScannerState& scan, const PartOneTotals& part_one,
-                                      const PartTwoTotals& part_two, BoxStyle style, char bar);
+// The summary's figures.
+SummaryFacts SummarizeRun(const ScannerState& scan, const PartOneTotals& part_one,
+                          const PartTwoTotals& part_two);
 
-// Writes the Part V heading and SummaryLines; the report is then complete.
+// Gives the summary and its lines to the writers; the report is then complete.
 void BuildPartFive(ReportRun& run);
 
 }  // namespace zebu

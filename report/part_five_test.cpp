@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "report/report_rows.h"
 #include "report/report_test_support.h"
 
 namespace zebu {
@@ -45,14 +46,14 @@ TEST(PartFive, ExampleSummary) {
         "└───────────────────────────────┴──────────────────────────────────────────┘",
     };
     std::vector<std::string> lines =
-        SummaryLines(ExampleScan(), part_one, part_two, BoxStyle::HighAscii, '\xB3');
+        SummaryLines(SummarizeRun(ExampleScan(), part_one, part_two), BoxStyle::HighAscii, '\xB3');
     ASSERT_EQ(lines.size(), expected.size());
     for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], Cp437(expected[i])) << i + 1;
 }
 
 TEST(PartFive, PlainStyleAndAnEmptyRun) {
-    std::vector<std::string> lines =
-        SummaryLines(ScannerState{}, PartOneTotals{}, PartTwoTotals{}, BoxStyle::Plain, '|');
+    std::vector<std::string> lines = SummaryLines(
+        SummarizeRun(ScannerState{}, PartOneTotals{}, PartTwoTotals{}), BoxStyle::Plain, '|');
     ASSERT_EQ(lines.size(), 21u);
     EXPECT_EQ(lines[0],
               "| BBS Callers at 28800   =    0 +------------------------------------------+");
@@ -73,7 +74,8 @@ TEST(PartFive, HoursAttemptsAndWideCounts) {
     scan.CallerSpeedCounts[12] = 12345;  // too wide for "####"
     PartOneTotals part_one{10, 6, 3, 0, 0, 0, 0, 90.0f};
     PartTwoTotals part_two{0, 0, 0, 0, 0, 6.0f};
-    std::vector<std::string> lines = SummaryLines(scan, part_one, part_two, BoxStyle::Plain, '|');
+    std::vector<std::string> lines =
+        SummaryLines(SummarizeRun(scan, part_one, part_two), BoxStyle::Plain, '|');
     EXPECT_EQ(lines[0],
               "| BBS Callers at 28800   = %12345 +------------------------------------------+");
     EXPECT_EQ(lines[14].substr(70), "  1.5|");

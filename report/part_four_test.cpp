@@ -27,9 +27,8 @@ std::vector<std::string> AddressRows(const std::vector<std::string>& sorted_node
     h.scan.UndialableRecordsWritten = !sorted_nodes.empty();
     {
         TextWriter report(kReportFile);
-        ReportRun run{report,    h.settings, h.scan,     h.sort,     h.progress,
-                      h.console, h.part_one, h.part_two, h.data_file};
-        BuildPartFour(run);
+        report_test::ReportWriters writers(h, report);
+        BuildPartFour(writers.run);
         report.Close();
     }
     if (spinner_steps != nullptr) *spinner_steps = h.progress.SpinnerStep();

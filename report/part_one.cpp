@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "report/frames.h"
-#include "report/report.h"
+#include "report/report_rows.h"
 #include "scan/work_files.h"
+#include "sort/sort_stage.h"
 #include "text/format.h"
 
 namespace zebu {
@@ -23,32 +23,26 @@ void AddTally(SessionTally& sum, const SessionTally& more) {
     sum.TransferSecondsIn = SaturatingAdd(sum.TransferSecondsIn, more.TransferSecondsIn);
 }
 
-int64_t CounterSum(const SessionTally& t) {
-    int64_t sum = 0;
-    for (int64_t counter : {t.CallsOut, t.Connects, t.CallsIn, t.MessageBytesOut, t.MessageBytesIn,
-                            t.TransferSecondsOut, t.TransferSecondsIn}) {
-        sum = SaturatingAdd(sum, counter);
-    }
-    return sum;
-}
-
-// Writes one node group: its data record (with -D), its row and a spinner step; a group whose
-// counters are all zero (the end sentinel's, for one) is left out.
-void WriteSessionRow(ReportRun& run, TextWriter* data_file, const std::string& node,
-                     const SessionTally& group) {
-    if (CounterSum(group) == 0) return;
+// Gives one node group to the writers (its row, and its data record with -D), takes a spinner
+// step and adds it to the totals; a group whose counters sum to zero (the end sentinel's, for
+// one) is left out.
+void GiveNodeGroup(ReportRun& run, std::string& row, const std::string& node,
+                   const SessionTally& group) {
+    if (SessionCounterSum(group) == 0) return;
     GroupFigures figures = DeriveGroupFigures(group);
-    if (data_file != nullptr) data_file->WriteLine(DataFileRecord(node, group, figures));
-    run.report.WriteLine(SessionRow(node, group, figures, run.settings.BarText));
+    row.clear();
+    bool overflowed = AppendSessionRow(row, node, group, figures, run.settings.BarText);
+    run.facts.NodeRow({node, group, figures, {row, overflowed}});
     run.progress.StepSpinner();
     AddToPartOneTotals(run.part_one, group, figures.Seconds);
 }
 
-// Sums the consecutive records of each node and writes the groups. The file is read to its end:
+// Sums the consecutive records of each node and gives the groups. The file is read to its end:
 // a record that sorts after the end sentinel still counts, and the sentinel's own group, all
 // zeros, never becomes a row.
-void WriteNodeGroups(ReportRun& run, TextReader& sorted, TextWriter* data_file) {
+void GiveNodeGroups(ReportRun& run, TextReader& sorted) {
     SessionRecord group, record;
+    std::string row;
     bool have_group = false;
     while (!sorted.AtEndOfFile()) {
         ReadSessionRecord(sorted, record);
@@ -56,11 +50,11 @@ void WriteNodeGroups(ReportRun& run, TextReader& sorted, TextWriter* data_file) 
             AddTally(group.Tally, record.Tally);
             continue;
         }
-        if (have_group) WriteSessionRow(run, data_file, group.NodeId, group.Tally);
+        if (have_group) GiveNodeGroup(run, row, group.NodeId, group.Tally);
         std::swap(group, record);
         have_group = true;
     }
-    if (have_group) WriteSessionRow(run, data_file, group.NodeId, group.Tally);
+    if (have_group) GiveNodeGroup(run, row, group.NodeId, group.Tally);
 }
 
 }  // namespace
@@ -74,33 +68,6 @@ GroupFigures DeriveGroupFigures(const SessionTally& group) {
         f.Minutes = SingleQuotient(f.Seconds, kSecondsPerMinute);
     }
     return f;
-}
-
-std::string SessionRow(const std::string& node, const SessionTally& group,
-                       const GroupFigures& figures, char bar) {
-    std::string row(1, bar);
-    row += node + " ";
-    row += FormatWithTemplate("####", group.CallsOut) + "    ";
-    row += FormatWithTemplate("###", group.Connects) + "    ";
-    row += FormatWithTemplate("###", group.CallsIn) + " ";
-    row += FormatWithTemplate("###,###,###", group.MessageBytesOut) + "   ";
-    row += FormatWithTemplate("###,###,###", group.MessageBytesIn) + "   ";
-    row += FormatWithTemplate("####", figures.Cps) + "  ";
-    row += FormatWithTemplate("###.#", figures.Minutes);
-    return row + bar;
-}
-
-std::string DataFileRecord(const std::string& node, const SessionTally& group,
-                           const GroupFigures& figures) {
-    std::string record = node;
-    for (int64_t value : {group.CallsOut, group.Connects, group.CallsIn, group.MessageBytesOut,
-                          group.MessageBytesIn, group.TransferSecondsOut, group.TransferSecondsIn,
-                          figures.Bytes, figures.Seconds, figures.Cps}) {
-        record += ',';
-        record += FreeFormat(value);
-    }
-    record += ',';
-    return record + FreeFormat(figures.Minutes);
 }
 
 void AddToPartOneTotals(PartOneTotals& totals, const SessionTally& group, int64_t seconds) {
@@ -122,37 +89,21 @@ void FinishPartOneTotals(PartOneTotals& totals) {
     }
 }
 
-std::string PartOneTotalsRow(const PartOneTotals& totals, char bar) {
-    std::string row(1, bar);
-    row += " TOTALS" + std::string(8, ' ');
-    row += FormatWithTemplate("####", totals.CallsOut) + "    ";
-    row += FormatWithTemplate("####", totals.Connects) + "    ";
-    row += FormatWithTemplate("###", totals.CallsIn) + " ";
-    row += FormatWithTemplate("###,###,###", totals.BytesOut) + "   ";
-    row += FormatWithTemplate("###,###,###", totals.BytesIn) + "   ";
-    row += FormatWithTemplate("####", totals.AverageCps) + " ";
-    row += FormatWithTemplate("####.#", totals.Minutes);
-    return row + bar;
-}
-
 void BuildPartOne(ReportRun& run) {
-    BoxStyle style = run.settings.Style;
     if (!run.scan.SessionRecordsWritten) {
-        WriteFrame(frame::kNoRecords, run.report, style);
-        WriteFrame(frame::kClosing, run.report, style);
+        run.facts.PartOneBegin(false);
+        run.facts.PartOneEnd(nullptr);
     } else {
         TextReader sorted(kSortedSessionFile);
         CheckSortedSessionFile(run.console, run.sort);
-        if (run.settings.MakeDataFile) run.data_file.CreateForPublishing(kDataFile);
-        WriteNodeGroups(run, sorted, run.data_file.IsOpen() ? &run.data_file : nullptr);
-        run.data_file.Close();
+        run.facts.PartOneBegin(true);
+        GiveNodeGroups(run, sorted);
         FinishPartOneTotals(run.part_one);
-        WriteFrame(frame::kTotalsSeparator, run.report, style);
-        run.report.WriteLine(PartOneTotalsRow(run.part_one, run.settings.BarText));
-        WriteFrame(frame::kClosing, run.report, style);
+        std::string row;
+        bool overflowed = AppendPartOneTotalsRow(row, run.part_one, run.settings.BarText);
+        PartOneTotalsFacts totals{run.part_one, {row, overflowed}};
+        run.facts.PartOneEnd(&totals);
     }
-    run.report.EndLine();
-    WriteFrame(frame::kPartTwoHeading, run.report, style);
     run.progress.StepSpinner();
 }
 

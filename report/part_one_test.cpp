@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "report/report_harness.h"
+#include "report/report_rows.h"
 #include "text/full_disk_test_support.h"
 
 namespace zebu {
@@ -99,9 +100,8 @@ class PartOneBuild : public ::testing::Test {
         h.scan.SessionRecordsWritten = true;
         {
             TextWriter report(kReportFile);
-            ReportRun run{report,    h.settings, h.scan,     h.sort,     h.progress,
-                          h.console, h.part_one, h.part_two, h.data_file};
-            BuildPartOne(run);
+            report_test::ReportWriters writers(h, report);
+            BuildPartOne(writers.run);
             report.Close();
             h.data_file.Publish();
         }
@@ -160,9 +160,8 @@ TEST_F(PartOneBuild, AllGroupsZeroGiveZeroTotalsAndAnEmptyDataFile) {
 TEST_F(PartOneBuild, NoSessionRecordsGiveTheEmptyPartAndNoDataFile) {
     h.settings.MakeDataFile = true;
     TextWriter report(kReportFile);
-    ReportRun run{report,    h.settings, h.scan,     h.sort,     h.progress,
-                  h.console, h.part_one, h.part_two, h.data_file};
-    BuildPartOne(run);
+    report_test::ReportWriters writers(h, report);
+    BuildPartOne(writers.run);
     report.Close();
     std::vector<std::string> lines = SplitCrLf(ReadBytes(kReportFile));
     ASSERT_EQ(lines.size(), 9u);

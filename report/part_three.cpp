@@ -1,27 +1,71 @@
 #include "report/part_three.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "report/frames.h"
+#include "report/report_facts.h"
+#include "scan/cost_lines.h"
 #include "scan/work_files.h"
 #include "text/line_reader.h"
 
 namespace zebu {
 
-void BuildPartThree(ReportRun& run) {
-    BoxStyle style = run.settings.Style;
-    if (!run.scan.CostRowsWritten) {
-        WriteFrame(frame::kPartThreeHeading, run.report, style);
-        WriteFrame(frame::kNoCosts, run.report, style);
-    } else {
-        // The heading lines are copied too, and each copied line turns the spinner.
-        LineReader costs(LineEnd::kText);
-        costs.Open(kCostWorkFile);
-        for (std::string_view line; costs.ReadLine(line);) {
-            run.report.WriteLine(line);
-            run.progress.StepSpinner();
-        }
+namespace {
+
+// The rows of the cost work file, line by line: a row is its first line and the lines its layout
+// broke off, paired with the next values of the values file when the run kept them.
+class CostRows {
+  public:
+    CostRows(ReportRun& run) : run_(run) {
+        if (KeepsCostValues(run.settings)) values_file_.emplace(kCostValuesWorkFile);
     }
-    WriteFrame(frame::kClosing, run.report, style);
-    run.report.EndLine();
+
+    void Line(std::string_view line) {
+        if (StartsCostRow(line, run_.settings.BarText)) Give();
+        lines_.emplace_back(line);
+    }
+    // Gives the row gathered so far.
+    void Give() {
+        if (lines_.empty()) return;
+        if (values_file_) ReadCostValues(*values_file_, values_);
+        run_.facts.CostRow({lines_, values_file_ ? &values_ : nullptr});
+        lines_.clear();
+    }
+
+  private:
+    ReportRun& run_;
+    std::optional<TextReader> values_file_;
+    CostValues values_;
+    std::vector<std::string> lines_;
+};
+
+}  // namespace
+
+void BuildPartThree(ReportRun& run) {
+    if (!run.scan.CostRowsWritten) {
+        run.facts.PartThreeBegin(false);
+        run.facts.PartThreeEnd();
+        return;
+    }
+    run.facts.PartThreeBegin(true);
+    // The file begins with the Part III heading, which every writer gives in its own way; as
+    // the lines of the rows, each of its lines turns the spinner.
+    LineReader costs(LineEnd::kText);
+    costs.Open(kCostWorkFile);
+    int heading_lines = FrameLineCount(frame::kPartThreeHeading);
+    CostRows rows(run);
+    for (std::string_view line; costs.ReadLine(line);) {
+        if (heading_lines > 0) {
+            --heading_lines;
+        } else {
+            rows.Line(line);
+        }
+        run.progress.StepSpinner();
+    }
+    rows.Give();
+    run.facts.PartThreeEnd();
 }
 
 }  // namespace zebu

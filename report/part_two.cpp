@@ -1,17 +1,39 @@
 #include "report/part_two.h"
 
-#include "report/frames.h"
+#include "report/report_rows.h"
 #include "text/format.h"
 
 namespace zebu {
 
 namespace {
 
-constexpr int kBytesOutColumn = 37;
 constexpr int64_t kSecondsPerMinute = 60;
-constexpr NumberTemplate kBytesTemplate("###,###,###");
-constexpr NumberTemplate kRateTemplate("####");
-constexpr NumberTemplate kMinutesTemplate("###.#");
+
+// The sums of one node's transfers, which stand together in the sorted copy.
+class NodeTransferSums {
+  public:
+    explicit NodeTransferSums(ReportFactSink& facts) : facts_(facts) {}
+
+    void Add(const TransferRecord& record) {
+        if (sums_.Transfers > 0 && node_ != record.NodeId) Give();
+        if (sums_.Transfers == 0) node_ = record.NodeId;
+        sums_.Transfers = SaturatingAdd(sums_.Transfers, 1);
+        sums_.BytesOut = SaturatingAdd(sums_.BytesOut, record.Tally.FileBytesOut);
+        sums_.BytesIn = SaturatingAdd(sums_.BytesIn, record.Tally.FileBytesIn);
+    }
+    // Gives the sums of the node gathered so far.
+    void Give() {
+        if (sums_.Transfers == 0) return;
+        sums_.Node = node_;
+        facts_.NodeTransfers(sums_);
+        sums_ = {};
+    }
+
+  private:
+    ReportFactSink& facts_;
+    std::string node_;
+    NodeTransfersFacts sums_;
+};
 
 }  // namespace
 
@@ -22,28 +44,6 @@ TransferFigures DeriveTransferFigures(const FileTally& file) {
     f.Minutes = SingleQuotient(bytes, file.FileRate, kSecondsPerMinute);
     f.Seconds = bytes / file.FileRate;
     return f;
-}
-
-void AppendTransferRow(std::string& row, const TransferRecord& record, float minutes, char bar) {
-    row += bar;
-    row += record.NodeId;
-    row += "    ";
-    row += record.FileNameField;
-    row += "    ";
-    kBytesTemplate.AppendTo(row, record.Tally.FileBytesOut);
-    row += "   ";
-    kBytesTemplate.AppendTo(row, record.Tally.FileBytesIn);
-    row += "   ";
-    kRateTemplate.AppendTo(row, record.Tally.FileRate);
-    row += "  ";
-    kMinutesTemplate.AppendTo(row, minutes);
-    row += bar;
-}
-
-std::string TransferRow(const TransferRecord& record, float minutes, char bar) {
-    std::string row;
-    AppendTransferRow(row, record, minutes, bar);
-    return row;
 }
 
 void AddToPartTwoTotals(PartTwoTotals& totals, const FileTally& file,
@@ -60,45 +60,33 @@ void FinishPartTwoTotals(PartTwoTotals& totals) {
     totals.AverageCps = bytes > 0 && totals.Seconds > 0 ? bytes / totals.Seconds : 0;
 }
 
-std::string PartTwoTotalsRow(const PartTwoTotals& totals, char bar) {
-    std::string row(1, bar);
-    row += " TOTALS" + std::string(16, ' ');
-    row += FreeFormat(totals.Records);
-    // The byte columns start at column 37; a count too long for its place only pushes them on.
-    int column = 1 + static_cast<int>(row.size());
-    if (column < kBytesOutColumn) row += std::string(kBytesOutColumn - column, ' ');
-    row += FormatWithTemplate("###,###,###", totals.BytesOut) + "   ";
-    row += FormatWithTemplate("###,###,###", totals.BytesIn) + "   ";
-    row += FormatWithTemplate("####", totals.AverageCps) + " ";
-    row += FormatWithTemplate("####.#", totals.Minutes);
-    return row + bar;
-}
-
 void BuildPartTwo(ReportRun& run) {
-    BoxStyle style = run.settings.Style;
     if (!run.scan.TransferRecordsWritten) {
-        WriteFrame(frame::kNoRecords, run.report, style);
-        WriteFrame(frame::kClosing, run.report, style);
-        run.report.EndLine();
+        run.facts.PartTwoBegin(false);
+        run.facts.PartTwoEnd(nullptr);
         return;
     }
+    run.facts.PartTwoBegin(true);
     TextReader sorted(kSortedTransferFile);
     TransferRecord record;
+    NodeTransferSums node_sums(run.facts);
     std::string row;
     while (!sorted.AtEndOfFile()) {
         ReadTransferRecord(sorted, record);
         TransferFigures figures = DeriveTransferFigures(record.Tally);
         AddToPartTwoTotals(run.part_two, record.Tally, figures);
+        node_sums.Add(record);
         row.clear();
-        AppendTransferRow(row, record, figures.Minutes, run.settings.BarText);
-        run.report.WriteLine(row);
+        bool overflowed = AppendTransferRow(row, record, figures.Minutes, run.settings.BarText);
+        run.facts.TransferRow({record, figures, {row, overflowed}});
         run.progress.StepSpinner();
     }
+    node_sums.Give();
     FinishPartTwoTotals(run.part_two);
-    WriteFrame(frame::kTotalsSeparator, run.report, style);
-    run.report.WriteLine(PartTwoTotalsRow(run.part_two, run.settings.BarText));
-    WriteFrame(frame::kClosing, run.report, style);
-    run.report.EndLine();
+    row.clear();
+    bool overflowed = AppendPartTwoTotalsRow(row, run.part_two, run.settings.BarText);
+    PartTwoTotalsFacts totals{run.part_two, {row, overflowed}};
+    run.facts.PartTwoEnd(&totals);
     run.progress.StepSpinner();
 }
 

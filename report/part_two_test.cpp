@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "report/report_harness.h"
+#include "report/report_rows.h"
 #include "text/format.h"
 
 namespace zebu {
@@ -69,9 +70,8 @@ TEST(PartTwo, RowsTotalsAndSpinnerFromTheSortedCopy) {
     }
     h.scan.TransferRecordsWritten = true;
     TextWriter report(kReportFile);
-    ReportRun run{report,    h.settings, h.scan,     h.sort,     h.progress,
-                  h.console, h.part_one, h.part_two, h.data_file};
-    BuildPartTwo(run);
+    report_test::ReportWriters writers(h, report);
+    BuildPartTwo(writers.run);
     report.Close();
     std::vector<std::string> expected = {
         "|1:1/1              FILE.A                    0         7,200      0    0.0|",
@@ -91,9 +91,8 @@ TEST(PartTwo, NoTransferRecordsGiveTheEmptyPart) {
     ScratchDirectory dir;
     ReportHarness h;
     TextWriter report(kReportFile);
-    ReportRun run{report,    h.settings, h.scan,     h.sort,     h.progress,
-                  h.console, h.part_one, h.part_two, h.data_file};
-    BuildPartTwo(run);
+    report_test::ReportWriters writers(h, report);
+    BuildPartTwo(writers.run);
     report.Close();
     std::vector<std::string> lines = SplitCrLf(ReadBytes(kReportFile));
     ASSERT_EQ(lines.size(), 3u);

@@ -82,17 +82,10 @@ struct ReportHarness {
         scan.CostRowsWritten = !cost_rows.empty();
     }
 
-    // The sort stage and the report after the scan, into `report_path`.
-    void Run(const std::string& report_path = kReportFile) {
-        TextWriter report(report_path);
-        WriteTitleBlock(report, settings, scan, system_name_field);
-        RunSortStage(sort, scan, progress);
-        ReportRun run{report,  settings, scan,     sort,     progress,
-                      console, part_one, part_two, data_file};
-        BuildReportParts(run);
-        report.Close();
-        data_file.Publish();
-    }
+    // The sort stage and the report after the scan, into `report_path`; the facts also go to
+    // `more_writers`.
+    void Run(const std::string& report_path = kReportFile,
+             const std::vector<ReportFactSink*>& more_writers = {});
 
     // What went to standard error in place of the error box.
     std::string ErrorText() {
@@ -103,5 +96,32 @@ struct ReportHarness {
         return text;
     }
 };
+
+// The text report over `report` and the data file, the facts given to them as the driver does.
+struct ReportWriters {
+    ReportWriters(ReportHarness& h, TextWriter& report)
+        : text(report, h.settings),
+          data(h.data_file, h.settings),
+          facts{&text, &data},
+          run{h.settings, h.scan, h.sort, h.progress, h.console, h.part_one, h.part_two, facts} {}
+
+    TextReportWriter text;
+    DataFileWriter data;
+    FactFanOut facts;
+    ReportRun run;
+};
+
+inline void ReportHarness::Run(const std::string& report_path,
+                               const std::vector<ReportFactSink*>& more_writers) {
+    TextWriter report(report_path);
+    ReportWriters writers(*this, report);
+    for (ReportFactSink* writer : more_writers) writers.facts.Add(*writer);
+    writers.facts.Title(TitleFactsOf(settings, scan, system_name_field));
+    writers.facts.Activity(scan.Activity);
+    RunSortStage(sort, scan, progress);
+    BuildReportParts(writers.run);
+    report.Close();
+    data_file.Publish();
+}
 
 }  // namespace zebu::report_test

@@ -1,6 +1,6 @@
-// What the report parts share while they are built: the open report, the run's settings and
-// scan results, the sort state, the screen, and the totals of Parts I and II that the summary
-// uses. The driver owns all of it; the totals are plain structs it keeps.
+// What the report parts share while they are built: the run's settings and scan results, the
+// sort state, the screen, the totals of Parts I and II that the summary uses, and the writers the
+// facts of the report go to. The driver owns all of it; the totals are plain structs it keeps.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,6 @@
 #include "scan/scanner_state.h"
 #include "settings/run_settings.h"
 #include "sort/sort_stage.h"
-#include "text/text_file.h"
 
 namespace zebu {
 
@@ -36,8 +35,9 @@ struct PartTwoTotals {
     float Minutes = 0.0f;  // the sum of the rows' minutes
 };
 
+class ReportFactSink;
+
 struct ReportRun {
-    TextWriter& report;
     const RunSettings& settings;
     const ScannerState& scan;
     SortState& sort;
@@ -45,9 +45,10 @@ struct ReportRun {
     Console& console;
     PartOneTotals& part_one;
     PartTwoTotals& part_two;
-    // The data file of -D: Part I writes and closes it; it replaces ZEBURpt.Dat only when the
-    // driver publishes it at the end of a successful run.
-    TextWriter& data_file;
+    // Every output of the run: the report, the data file of -D, the page and the data of HTML=
+    // and JSON=. They replace their files only when the driver publishes them at the end of a
+    // successful run.
+    ReportFactSink& facts;
 };
 
 }  // namespace zebu

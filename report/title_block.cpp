@@ -18,40 +18,35 @@ void WriteCentred(TextWriter& report, std::string_view text) {
     report.WriteLine(text);
 }
 
-// The system-name line: empty while no name is configured, else the name (between the lead-in
-// "P^" and the end mark "@") centred; a field without end mark gives no line at all.
-void WriteSystemNameLine(TextWriter& report, std::string_view field) {
-    if (field.find("Not Defined") != std::string_view::npos) {
-        report.EndLine();
-        return;
+void WriteSystemNameLine(TextWriter& report, const TitleFacts& title) {
+    switch (title.NameLine) {
+        case SystemNameLine::Empty:
+            report.EndLine();
+            break;
+        case SystemNameLine::Name:
+            WriteCentred(report, title.SystemName);
+            break;
+        case SystemNameLine::None:
+            break;
     }
-    size_t end_mark = field.find('@');
-    if (end_mark == std::string_view::npos) return;
-    constexpr size_t kLeadIn = 2;
-    std::string_view name =
-        end_mark < kLeadIn ? std::string_view{} : field.substr(kLeadIn, end_mark - kLeadIn);
-    WriteCentred(report, name);
 }
 
 }  // namespace
 
-void WriteTitleBlock(TextWriter& report, const RunSettings& settings, const ScannerState& scan,
-                     std::string_view system_name_field) {
+void WriteTitleBlock(TextWriter& report, const TitleFacts& title, BoxStyle style) {
     report.EndLine();
 
-    std::string version(kVersionText);
-    report.Write(LogTitle(settings));
-    report.TabToColumn(kVersionEndColumn - static_cast<int>(version.size()));
-    report.WriteLine("ZEBU Version " + version);
+    report.Write(title.LogTitle);
+    report.TabToColumn(kVersionEndColumn - static_cast<int>(title.Version.size()));
+    report.WriteLine("ZEBU Version " + std::string(title.Version));
 
-    WriteSystemNameLine(report, system_name_field);
+    WriteSystemNameLine(report, title);
 
     WriteCentred(report, "FrontDoor Log Statistics for the period");
     report.WriteBlanks(12);
-    report.WriteLine("From " + settings.PeriodStart + "  to  " + scan.LogDate + " " +
-                     scan.LastPlusTime);
+    report.WriteLine(title.PeriodText);
 
-    WriteFrame(frame::kPartOneHeading, report, settings.Style);
+    WriteFrame(frame::kPartOneHeading, report, style);
 }
 
 }  // namespace zebu

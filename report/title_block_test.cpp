@@ -22,7 +22,7 @@ std::vector<std::string> TitleLines(const std::string& log_name, const std::stri
     scan.LastPlusTime = "23:58:40";
     {
         TextWriter report("title.txt");
-        WriteTitleBlock(report, settings, scan, field);
+        WriteTitleBlock(report, TitleFactsOf(settings, scan, field), settings.Style);
         report.Close();
     }
     std::vector<std::string> lines = SplitCrLf(ReadBytes("title.txt"));

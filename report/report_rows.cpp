@@ -1,0 +1,228 @@
+#include "report/report_rows.h"
+
+#include <array>
+
+#include "console/cp437.h"
+
+namespace zebu {
+
+namespace {
+
+constexpr int kBytesOutColumn = 37;
+
+// The box lines of the summary's right column (44 characters from column 33) and the report's
+// closing line.
+constexpr const char* kBoxRuleHigh = "├──────────────────────────────────────────┤";
+constexpr const char* kBoxRulePlain = "+------------------------------------------+";
+constexpr const char* kClosingHigh =
+    "└───────────────────────────────┴──────────────────────────────────────────┘";
+constexpr const char* kClosingPlain =
+    ">===============================+==========================================+";
+
+// The left labels from the highest speed down; CallerSpeedCounts runs from 1200 up to 28800,
+// then Other.
+constexpr std::array<const char*, kSpeedClasses> kSpeedLabels = {
+    " BBS Callers at 28800   = ", "                26400   = ", "                24000   = ",
+    "                21600   = ", "                19200   = ", "                16800   = ",
+    "                14400   = ", "                12000   = ", "                 9600   = ",
+    "                 7200   = ", "                 4800   = ", "                 2400   = ",
+    "                 1200   = ", "                 Other  = "};
+
+int64_t SpeedCount(const SummaryFacts& summary, int line_index) {
+    constexpr int kOther = kSpeedClasses - 1;
+    int index = line_index == kOther ? kOther : kOther - 1 - line_index;
+    return summary.CallerSpeedCounts[static_cast<size_t>(index)];
+}
+
+// The right-hand pieces of a summary line.
+struct RightColumn {
+    std::string rule;  // the 44-character box rule
+    std::string bar;
+
+    std::string Separator() const { return " " + rule; }
+    std::string Empty() const { return " " + bar + std::string(42, ' ') + bar; }
+    std::string Bytes(const char* label, int64_t value) const {
+        return " " + Figure(label, summary_field::kBytes, value);
+    }
+    std::string Hours(const char* label, float value) const {
+        return Figure(label, summary_field::kHours, value);
+    }
+    template <typename Value>
+    std::string Figure(const char* label, const NumberTemplate& pattern, Value value) const {
+        std::string text = bar + label;
+        pattern.AppendTo(text, value);
+        return text + bar;
+    }
+};
+
+}  // namespace
+
+namespace {
+
+// Columns 37 to 76 of every row of Parts I and II: bytes out and in, the rate, the minutes ending
+// in column 75 (a TOTALS row's have one place more), the bar.
+void AppendByteColumns(RowBuilder& r, int64_t out, int64_t in, int64_t rate, float minutes,
+                       bool totals, char bar) {
+    using namespace byte_columns;
+    r.Field(kBytes, out);
+    r.Text("   ");
+    r.Field(kBytes, in);
+    r.Text("   ");
+    r.Field(kRate, rate);
+    if (totals) {
+        r.Text(' ');
+        r.Field(kTotalsMinutes, minutes);
+    } else {
+        r.Text("  ");
+        r.Field(kRowMinutes, minutes);
+    }
+    r.Text(bar);
+}
+
+}  // namespace
+
+bool AppendSessionRow(std::string& row, std::string_view node, const SessionTally& group,
+                      const GroupFigures& figures, char bar) {
+    using namespace part_one_row;
+    RowBuilder r(row);
+    r.Text(bar);
+    r.Text(node);
+    r.Text(' ');
+    r.Field(kCallsOut, group.CallsOut);
+    r.Text("    ");
+    r.Field(kConnects, group.Connects);
+    r.Text("    ");
+    r.Field(kCallsIn, group.CallsIn);
+    r.Text(' ');
+    AppendByteColumns(r, group.MessageBytesOut, group.MessageBytesIn, figures.Cps, figures.Minutes,
+                      false, bar);
+    return r.Overflowed();
+}
+
+std::string SessionRow(std::string_view node, const SessionTally& group,
+                       const GroupFigures& figures, char bar) {
+    std::string row;
+    AppendSessionRow(row, node, group, figures, bar);
+    return row;
+}
+
+bool AppendPartOneTotalsRow(std::string& row, const PartOneTotals& totals, char bar) {
+    using namespace part_one_totals;
+    RowBuilder r(row);
+    r.Text(bar);
+    r.Text(" TOTALS        ");
+    r.Field(kCallsOut, totals.CallsOut);
+    r.Text("    ");
+    r.Field(kConnects, totals.Connects);
+    r.Text("    ");
+    r.Field(kCallsIn, totals.CallsIn);
+    r.Text(' ');
+    AppendByteColumns(r, totals.BytesOut, totals.BytesIn, totals.AverageCps, totals.Minutes, true,
+                      bar);
+    return r.Overflowed();
+}
+
+std::string PartOneTotalsRow(const PartOneTotals& totals, char bar) {
+    std::string row;
+    AppendPartOneTotalsRow(row, totals, bar);
+    return row;
+}
+
+bool AppendTransferRow(std::string& row, const TransferRecord& record, float minutes, char bar) {
+    RowBuilder r(row);
+    r.Text(bar);
+    r.Text(record.NodeId);
+    r.Text("    ");
+    r.Text(record.FileNameField);
+    r.Text("    ");
+    AppendByteColumns(r, record.Tally.FileBytesOut, record.Tally.FileBytesIn,
+                      record.Tally.FileRate, minutes, false, bar);
+    return r.Overflowed();
+}
+
+std::string TransferRow(const TransferRecord& record, float minutes, char bar) {
+    std::string row;
+    AppendTransferRow(row, record, minutes, bar);
+    return row;
+}
+
+bool AppendPartTwoTotalsRow(std::string& row, const PartTwoTotals& totals, char bar) {
+    const size_t start = row.size();
+    RowBuilder r(row);
+    r.Text(bar);
+    r.Text(" TOTALS" + std::string(16, ' '));
+    r.Text(FreeFormat(totals.Records));
+    // The byte columns start at column 37; a count too long for its place only pushes them on.
+    int column = 1 + static_cast<int>(row.size() - start);
+    if (column < kBytesOutColumn) r.Text(std::string(kBytesOutColumn - column, ' '));
+    AppendByteColumns(r, totals.BytesOut, totals.BytesIn, totals.AverageCps, totals.Minutes, true,
+                      bar);
+    return r.Overflowed() || column > kBytesOutColumn;
+}
+
+std::string PartTwoTotalsRow(const PartTwoTotals& totals, char bar) {
+    std::string row;
+    AppendPartTwoTotalsRow(row, totals, bar);
+    return row;
+}
+
+std::vector<std::string> SummaryLines(const SummaryFacts& summary, BoxStyle style, char bar,
+                                      bool* overflowed) {
+    const bool high = style == BoxStyle::HighAscii;
+    const std::string bar_text(1, bar);
+    RightColumn right{high ? Utf8ToCp437(kBoxRuleHigh) : kBoxRulePlain, bar_text};
+
+    auto left_count = [&](const char* label, int64_t count) {
+        std::string text = bar_text + label;
+        summary_field::kCallers.AppendTo(text, count);
+        return text;
+    };
+    const std::string left_blank = bar_text + std::string(31, ' ');
+
+    std::vector<std::string> lines;
+    for (int i = 0; i < kSpeedClasses; ++i) {
+        std::string line = left_count(kSpeedLabels[static_cast<size_t>(i)], SpeedCount(summary, i));
+        switch (i + 1) {
+            case 6:
+                line += right.Bytes(" Message Bytes Transferred    =", summary.MessageBytes);
+                break;
+            case 7:
+                line += right.Bytes(" File Bytes Transferred       =", summary.FileBytes);
+                break;
+            case 9:
+                line += right.Bytes(" TOTAL Bytes Transferred      =", summary.TotalBytes);
+                break;
+            case 4:
+            case 5:
+            case 8:
+            case 10:
+                line += right.Empty();
+                break;
+            default:
+                line += right.Separator();
+        }
+        lines.push_back(line);
+    }
+    lines.push_back(left_blank +
+                    right.Hours(" Message Connect Time         =      ", summary.MessageHours));
+    lines.push_back(left_count(" TOTAL BBS Callers      = ", summary.TotalCallers) + " " +
+                    right.Hours(" File Transfer Connect Time   =      ", summary.FileHours));
+    lines.push_back(left_blank +
+                    right.Hours(" TOTAL Connect Time (Hours)   =      ", summary.TotalHours));
+    lines.push_back(left_count(" Rejected BBS Calls     = ", summary.RejectedCallers) + " " +
+                    right.Figure(" TOTAL Network Session Costs  =   ", summary_field::kCost,
+                                 summary.TotalSessionCost));
+    lines.push_back(left_blank + right.rule);
+    lines.push_back(left_blank +
+                    right.Figure(" Unsuccessful Connect Attempts=      ", summary_field::kAttempts,
+                                 summary.UnsuccessfulAttempts));
+    lines.push_back(high ? Utf8ToCp437(kClosingHigh) : kClosingPlain);
+    if (overflowed != nullptr) {
+        // Labels, bars and rules hold no "%": any is a figure's.
+        *overflowed = false;
+        for (const std::string& line : lines) *overflowed = *overflowed || HoldsOverflow(line);
+    }
+    return lines;
+}
+
+}  // namespace zebu

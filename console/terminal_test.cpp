@@ -27,8 +27,9 @@ class Capture {
     std::string Take() {
         off_t size = ::lseek(fd_, 0, SEEK_END);
         std::string bytes(static_cast<size_t>(size), '\0');
-        ::pread(fd_, bytes.data(), bytes.size(), 0);
-        ::ftruncate(fd_, 0);
+        ssize_t read = ::pread(fd_, bytes.data(), bytes.size(), 0);
+        bytes.resize(read > 0 ? static_cast<size_t>(read) : 0);
+        if (::ftruncate(fd_, 0) != 0) bytes += "<not emptied>";
         ::lseek(fd_, 0, SEEK_SET);
         return bytes;
     }

@@ -2,10 +2,12 @@
 # Builds the Debian package with CPack into a scratch directory, checks its control fields and
 # contents, unpacks it and runs the unpacked programs: what `apt-get install ./zebu_*.deb` would
 # put on a machine, without installing anything here. Where lintian is installed, the package
-# must also pass it without an error or a warning.
-# Usage: package_test.sh BUILD_DIR VERSION
+# must also pass it without an error or a warning. A hardened build (third argument "hardened":
+# every hardening flag in an optimised build type) must show its hardening to lintian and, where
+# it is installed, to hardening-check (Debian package devscripts).
+# Usage: package_test.sh BUILD_DIR VERSION [hardened|plain]
 set -u
-build=$1 version=$2
+build=$1 version=$2 hardening=${3:-plain}
 
 . "$(dirname "$0")/check_helpers.sh"
 require cpack=cmake dpkg-deb=dpkg dpkg man=man-db
@@ -129,14 +131,28 @@ latest=$(zcat "$doc/changelog.gz" | head -n 1)
 [[ $latest == "zebu ($version) "* ]] || fail "the changelog's latest entry is not version $version: $latest"
 
 if command -v lintian >/dev/null 2>&1; then
-    if lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1; then
+    if lintian --fail-on error,warning --display-info "$deb" >"$work/lintian" 2>&1; then
         echo "lintian: no errors, no warnings"
     else
         fail "lintian finds errors or warnings"
         grep -v 'root privileges' "$work/lintian"
     fi
+    if [ "$hardening" = hardened ] && grep ' hardening-' "$work/lintian"; then
+        fail "lintian finds the hardening of a hardened build missing"
+    fi
 else
     echo "skipped the lintian check: lintian is not installed (Debian package lintian)"
+fi
+
+# Control-flow protection is left out of the check: it is marked only when the C library's own
+# start-up files are marked, which Debian 12's are not (its own packages fail that check too).
+if [ "$hardening" != hardened ]; then
+    echo "skipped hardening-check: not a hardened optimised build"
+elif command -v hardening-check >/dev/null 2>&1; then
+    hardening-check --nocfprotection "$bin/zebu" "$bin/zebusplt" >"$work/hardening" 2>&1 ||
+        { fail "hardening-check finds hardening missing"; cat "$work/hardening"; }
+else
+    echo "skipped hardening-check: it is not installed (Debian package devscripts)"
 fi
 
 [ "$failures" -eq 0 ] || exit 1

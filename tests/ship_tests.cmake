@@ -19,11 +19,22 @@ if(NOT ZEBU_LINTIAN AND TARGET zebu)
     message(STATUS "lintian is not installed: the test package_deb will leave out its lintian check")
 endif()
 
+find_program(ZEBU_HARDENING_CHECK hardening-check)
+if(NOT ZEBU_HARDENING_CHECK AND TARGET zebu)
+    message(STATUS "hardening-check is not installed: the test package_deb will leave out that check")
+endif()
+
 if(TARGET zebu)
-    # cpack packs what `cmake --install` would install from this build directory.
+    # cpack packs what `cmake --install` would install from this build directory. A build with
+    # every hardening flag (cmake/Hardening.cmake in an optimised build type) must show them all.
+    set(hardening plain)
+    if(ZEBU_HARDENED_CONFIGS)
+        string(JOIN "," configs ${ZEBU_HARDENED_CONFIGS})
+        set(hardening "$<IF:$<CONFIG:${configs}>,hardened,plain>")
+    endif()
     add_test(NAME package_deb
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/package_test.sh
-                     ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
+                     ${PROJECT_BINARY_DIR} ${PROJECT_VERSION} ${hardening})
     set_tests_properties(package_deb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 
     zebu_e2e_test(system_name_install_tests ${CMAKE_CURRENT_LIST_DIR}/system_name_install_test.cpp)

@@ -11,7 +11,6 @@
 set(ZEBU_HARDENED_CONFIGS Release RelWithDebInfo MinSizeRel)
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
-include(CheckPIESupported)
 
 foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
     string(MAKE_C_IDENTIFIER "ZEBU_HAS${flag}" supported)
@@ -25,8 +24,16 @@ endforeach()
 string(JOIN "," configs ${ZEBU_HARDENED_CONFIGS})
 add_compile_options("$<$<CONFIG:${configs}>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
 
-check_pie_supported(LANGUAGES CXX)
-set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+# Position-independent executables. Every object of the project ends up in an executable, the
+# static libraries' too, so all are compiled with -fPIE: the -fPIC that CMake gives static
+# libraries for POSITION_INDEPENDENT_CODE lets any function be interposed, which stops the
+# compiler inlining calls inside a file (reading the work files took 40% longer with it).
+check_cxx_compiler_flag(-fPIE ZEBU_HAS_FPIE)
+check_linker_flag(CXX -pie ZEBU_HAS_PIE)
+if(ZEBU_HAS_FPIE AND ZEBU_HAS_PIE)
+    add_compile_options(-fPIE)
+    add_link_options(-pie)
+endif()
 
 check_linker_flag(CXX "-Wl,-z,relro,-z,now" ZEBU_HAS_RELRO_NOW)
 if(ZEBU_HAS_RELRO_NOW)

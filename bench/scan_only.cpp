@@ -12,7 +12,7 @@
 #include "console/console.h"
 #include "console/progress.h"
 #include "settings/run_settings.h"
-#include "scan/log_reader.h"
+#include "input/log_lines.h"
 #include "scan/scanner.h"
 #include "scan/scanner_state.h"
 #include "scan/work_files.h"
@@ -34,11 +34,10 @@ int main(int argc, char** argv) {
         files.CreateAll(argc > 2 ? argv[2] : "");
         Console console;
         ProgressDisplay progress(console, settings.LogNames.front());
-        LogReader reader;
-        reader.Open(settings.LogNames.front());
+        LogLines lines(settings.LogNames, Period{}, /*standard_input_closed=*/false);
 
         auto start = std::chrono::steady_clock::now();
-        ScanLog(state, settings, files, reader, progress);
+        ScanLog(state, settings, files, lines, progress);
         std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
         rusage usage{};

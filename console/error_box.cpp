@@ -1,9 +1,11 @@
 #include "console/error_box.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
 #include "console/banner.h"
+#include "console/cp437.h"
 #include "console/terminal.h"
 #include "text/format.h"
 #include "text/program_info.h"
@@ -66,6 +68,25 @@ constexpr MessageRow kMessages[] = {
 constexpr int kBoxTop = 9;
 constexpr int kMaxMessage = 75;
 
+constexpr int kFirstLineRow = 15;
+constexpr int kLinesColumn = 24;
+constexpr int kLastLineRow = 23;
+constexpr size_t kRowWidth = kScreenColumns - kLinesColumn + 1;  // from column 24 to the edge
+
+// How many rows a text written from column 24 takes.
+int RowsTaken(size_t length) {
+    if (length <= kRowWidth) return 1;
+    return 1 + static_cast<int>((length - kRowWidth + kScreenColumns - 1) / kScreenColumns);
+}
+
+std::string WithVisibleControlBytes(std::string text) {
+    for (char& c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = '?';
+    }
+    return text;
+}
+
 // The message as the box shows it: trimmed, odd length from 9 to 75.
 std::string BoxedMessage(std::string_view message) {
     std::string text(TrimRight(TrimLeft(message)));
@@ -114,6 +135,31 @@ void ShowErrorBox(Console& console, std::string_view message) {
     screen.MoveCursor(kBoxTop + 2, left + 2);
     screen.Write(text);
     screen.SetColors(7, 0);
+}
+
+std::vector<BelowBoxLine> LinesBelowTheBox(const std::vector<std::string>& texts,
+                                           bool on_terminal) {
+    std::vector<BelowBoxLine> lines;
+    int row = kFirstLineRow;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (!on_terminal) {
+            lines.push_back({row++, kLinesColumn, WithVisibleControlBytes(texts[i])});
+            continue;
+        }
+        std::string text = Utf8ToCp437(texts[i]);
+        if (i > 0) text.resize(std::min(text.size(), kRowWidth));
+        const int next_row = row + RowsTaken(text.size());
+        const bool is_last = i + 1 == texts.size();
+        // A line that is not the last leaves a row for the next one.
+        if (next_row - 1 > kLastLineRow || (!is_last && next_row > kLastLineRow)) {
+            lines.push_back(
+                {row, kLinesColumn, "  ... and " + std::to_string(texts.size() - i) + " more"});
+            break;
+        }
+        lines.push_back({row, kLinesColumn, std::move(text)});
+        row = next_row;
+    }
+    return lines;
 }
 
 void ShowFailure(Console& console, int number, const std::vector<BelowBoxLine>& lines,

@@ -27,6 +27,12 @@ struct BelowBoxLine {
     int background = 0;
 };
 
+// The explanatory lines of a failure placed below the error box, from row 15, column 24, one
+// after the other. On the screen the first line may run on over the next rows, every other line
+// is cut to its row, and the lines stop at row 23, where the last one then tells how many were
+// left out. Without a terminal every line is given whole, with control bytes shown as "?".
+std::vector<BelowBoxLine> LinesBelowTheBox(const std::vector<std::string>& texts, bool on_terminal);
+
 // Beeps once, shows the box for `number` and the lines below it; without a terminal the message
 // (followed by ": " and `path` when the failure names a file) and the lines go to standard error
 // as plain lines. A box is always drawn on the terminal's own screen, never on the alternate

@@ -94,5 +94,42 @@ TEST(ShowFailure, BeepsAndWritesTheLinesOrPlainText) {
     std::free(text);
 }
 
+TEST(BelowTheBox, WithoutTerminalEveryLineIsGivenWhole) {
+    std::vector<std::string> texts = {"Unable to choose the log among the files of x.zip:"};
+    for (int i = 0; i < 20; ++i) texts.push_back("  member" + std::to_string(i) + "\x1B[2J");
+    std::vector<BelowBoxLine> lines = LinesBelowTheBox(texts, false);
+    ASSERT_EQ(lines.size(), texts.size());
+    EXPECT_EQ(lines[0].row, 15);
+    EXPECT_EQ(lines[0].column, 24);
+    EXPECT_EQ(lines[20].text, "  member19?[2J");  // no raw control byte reaches the terminal
+}
+
+TEST(BelowTheBox, OnTheScreenTheLinesAreCutToFit) {
+    std::vector<std::string> texts = {"Unable to locate file /" + std::string(100, 'p')};
+    texts.push_back("  " + std::string(70, 'n'));
+    texts.push_back("  caf\xC3\xA9.log");  // UTF-8 becomes code page 437
+    for (int i = 0; i < 10; ++i) texts.push_back("  member" + std::to_string(i));
+    std::vector<BelowBoxLine> lines = LinesBelowTheBox(texts, true);
+    // The first line runs on over row 16; the others take one row each up to row 23.
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0].row, 15);
+    EXPECT_EQ(lines[0].text, texts[0]);
+    EXPECT_EQ(lines[1].row, 17);
+    EXPECT_EQ(lines[1].text, "  " + std::string(55, 'n'));  // columns 24 to 80
+    EXPECT_EQ(lines[2].text, "  caf\x82.log");
+    EXPECT_EQ(lines[5].text, "  member2");
+    EXPECT_EQ(lines[6].row, 22);
+    EXPECT_EQ(lines[7].row, 23);
+    EXPECT_EQ(lines[7].text, "  ... and 6 more");
+
+    // Lines that fit are all shown, the last one on row 23.
+    std::vector<std::string> nine = {"first"};
+    for (int i = 0; i < 8; ++i) nine.push_back("  m" + std::to_string(i));
+    std::vector<BelowBoxLine> shown = LinesBelowTheBox(nine, true);
+    ASSERT_EQ(shown.size(), 9u);
+    EXPECT_EQ(shown[8].row, 23);
+    EXPECT_EQ(shown[8].text, "  m7");
+}
+
 }  // namespace
 }  // namespace zebu

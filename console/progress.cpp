@@ -30,12 +30,45 @@ void ProgressDisplay::MaybeDraw(bool now) {
 }
 
 void ProgressDisplay::DrawLineCount() {
+    DrawStatus("Scanning ", log_name_, pending_count_, "");
+}
+
+void ProgressDisplay::ShowBytesRead(const std::string& name, int64_t bytes) {
+    auto clock = std::chrono::steady_clock::now();
+    if (!reading_started_) {
+        // A log read at once shows no count: the first draw waits a redraw interval.
+        reading_started_ = true;
+        last_draw_ = clock;
+        return;
+    }
+    if (clock - last_draw_ < kRedrawInterval) return;
+    last_draw_ = clock;
+    DrawStatus("Reading ", name, bytes, "bytes");
+}
+
+void ProgressDisplay::SetLogName(const std::string& name) {
+    if (name == log_name_) return;
+    log_name_ = name;
+    drawn_once_ = false;  // the new name shows at the next count
+}
+
+// The status line at row 12, column 15: `what`, the log's name, " :", the number and `after`.
+// What an earlier, longer status line left on its rows is cleared first.
+void ProgressDisplay::DrawStatus(std::string_view what, const std::string& name, int64_t number,
+                                 std::string_view after) {
     Screen& screen = console_.screen;
+    for (int row = 12; row <= status_end_row_; ++row) {
+        const int from = row == 12 ? kStatusColumn : 1;
+        screen.MoveCursor(row, from);
+        screen.Write(std::string(static_cast<size_t>(kScreenColumns - from + 1), ' '));
+    }
     screen.MoveCursor(12, kStatusColumn);
-    screen.Write("Scanning ");
-    screen.Write(log_name_);
+    screen.Write(what);
+    screen.Write(name);
     screen.Write(" :");
-    screen.WriteNumber(FreeFormat(pending_count_));
+    screen.WriteNumber(FreeFormat(number));
+    screen.Write(after);
+    status_end_row_ = screen.CursorRow();
     screen.EndLine();
     console_.Present();
 }

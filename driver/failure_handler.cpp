@@ -16,6 +16,7 @@ FailureFacts FactsOf(std::exception_ptr failure) {
     } catch (const Failure& f) {
         facts.number = f.Number();
         facts.path = f.Path();
+        facts.lines = f.Lines();
         facts.already_shown = f.IsAlreadyShown();
     } catch (const std::bad_alloc&) {
         facts.number = failure::kOutOfMemory;
@@ -31,9 +32,11 @@ void FailureHandler(std::exception_ptr failure, Console& console) {
     if (facts.already_shown) return;
     console.screen.EndLine();
     console.screen.ResetScrollRegion();
-    ShowFailure(console, facts.number, {}, facts.path);
-    // Below the box, so that the shell's prompt does not land inside it.
-    console.screen.MoveCursor(13, 1);
+    ShowFailure(console, facts.number, LinesBelowTheBox(facts.lines, console.OnTerminal()),
+                facts.path);
+    // Below the box (and below its lines, where the last one left the cursor), so that the
+    // shell's prompt does not land inside it.
+    if (facts.lines.empty()) console.screen.MoveCursor(13, 1);
     console.Present();
 }
 

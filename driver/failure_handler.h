@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 
@@ -13,6 +14,7 @@ namespace zebu {
 struct FailureFacts {
     int number = 0;
     std::string path;
+    std::vector<std::string> lines;  // below the message
     bool already_shown = false;
 };
 FailureFacts FactsOf(std::exception_ptr failure);

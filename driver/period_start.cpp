@@ -1,14 +1,12 @@
 #include "driver/period_start.h"
 
-#include <string_view>
-
-#include "text/text_file.h"
+#include "scan/day_header.h"
 
 namespace zebu {
 
 namespace {
 
-// Columns a to b (1-based) of `line`, fewer when the line is shorter.
+// `count` columns from column `from` (1-based) of `line`, fewer when the line is shorter.
 std::string Columns(std::string_view line, size_t from, size_t count) {
     if (line.size() < from) return {};
     return std::string(line.substr(from - 1, count));
@@ -28,22 +26,24 @@ std::string HeaderDate(std::string_view header) {
 
 }  // namespace
 
-std::string FindPeriodStart(const std::string& log_name, std::string& last_line_read) {
-    TextReader log;
-    log.OpenFollowingLinks(log_name);
-    std::string result;
-    while (!log.AtEndOfFile()) {
-        last_line_read = log.ReadTextLine();
-        if (last_line_read.find("---") == std::string::npos) continue;
-        std::string date = HeaderDate(last_line_read);
-        // A header as the log's last line has no time line after it.
-        if (log.AtEndOfFile()) break;
-        last_line_read = log.ReadTextLine();
-        result = date + " " + Columns(last_line_read, 3, 8);
-        break;
+bool PeriodStartSearch::Take(std::string_view line, bool last) {
+    last_line_read_.assign(line);
+    if (header_found_) {
+        if (!last) result_ = date_ + " " + Columns(line, 3, 8);
+        return true;
     }
-    if (log.AtEndOfFile()) result = kNoStartTime;
-    return result;
+    if (!IsDayHeader(line)) return false;
+    // A header as the logs' last line has no time line after it.
+    header_found_ = true;
+    date_ = HeaderDate(line);
+    return last;
+}
+
+std::string FindPeriodStart(LogLines& lines, std::string& last_line_read) {
+    PeriodStartSearch search;
+    lines.RunPrePass(search);
+    last_line_read = search.LastLineRead();
+    return search.Result();
 }
 
 }  // namespace zebu

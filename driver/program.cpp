@@ -1,7 +1,9 @@
 #include "driver/program.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -17,10 +19,9 @@
 #include "driver/period_start.h"
 #include "driver/run_lock.h"
 #include "driver/system_name.h"
+#include "input/log_lines.h"
 #include "report/report.h"
 #include "scan/cost_lines.h"
-#include "scan/log_reader.h"
-#include "scan/log_source.h"
 #include "scan/scanner.h"
 #include "scan/work_files.h"
 #include "sort/sort_stage.h"
@@ -68,7 +69,41 @@ struct ProgramState {
     std::unique_ptr<ReportWriters> writers;
     std::unique_ptr<ProgressDisplay> progress;
     std::optional<DirectoryLock> run_lock;
+    bool standard_input_closed = false;  // descriptor 0 was closed when the program started
 };
+
+// The reading of the logs, as the status line shows it: the bytes read before the scan, then the
+// log whose lines the scan counts.
+class ReadingProgress final : public InputObserver {
+  public:
+    explicit ReadingProgress(ProgressDisplay& progress) : progress_(progress) {}
+    void BytesRead(const std::string& name, int64_t bytes) override {
+        if (!scanning_) progress_.ShowBytesRead(name, bytes);
+    }
+    void LogStarted(const std::string& name) override { progress_.SetLogName(name); }
+    void ScanStarts() { scanning_ = true; }
+
+  private:
+    ProgressDisplay& progress_;
+    bool scanning_ = false;
+};
+
+std::string PeriodEnd(const std::optional<CivilDate>& date, const char* open_end) {
+    return date ? IsoText(*date) : open_end;
+}
+
+// Nothing of the logs lies in the chosen period: the run ends before it writes anything.
+[[noreturn]] void NothingInThePeriod(const RunSettings& settings) {
+    throw Failure::Explained(failure::kInputPastEnd,
+                             {"Nothing in " + LogTitle(settings) + " from " +
+                              PeriodEnd(settings.PeriodFrom, "the start") + " to " +
+                              PeriodEnd(settings.PeriodTo, "the end")});
+}
+
+[[noreturn]] void NoMailerLine(const RunSettings& settings) {
+    throw Failure::Explained(failure::kInputPastEnd,
+                             {LogTitle(settings) + " holds no line of a mailer log"});
+}
 
 [[noreturn]] void MissingFile(Console& console, const std::string& line) {
     ShowFailure(console, failure::kFileNotFound, {{kMissingFileRow, kMissingFileColumn, line}});
@@ -169,6 +204,28 @@ int BuildReportAndFinish(ProgramState& state) {
     return 0;
 }
 
+// Reads the logs: the pre-pass, then (once the directory is this run's) the scan into the work
+// files. Every log is opened and the pre-pass done before the directory is taken, so that a run
+// that waits for its log never holds it.
+void ScanTheLogs(ProgramState& state) {
+    RunSettings& settings = state.settings;
+    ReadingProgress reading(*state.progress);
+    LogLines lines(settings.LogNames, Period{settings.PeriodFrom, settings.PeriodTo},
+                   state.standard_input_closed, &reading);
+    settings.PeriodStart = FindPeriodStart(lines, state.scan.CurrentLine);
+    if (lines.Exhausted()) NothingInThePeriod(settings);
+    reading.ScanStarts();
+
+    TakeRunLock(state);
+    WorkFiles files;
+    RemoveWorkFilesOnAbnormalExit(settings);
+    files.CreateAll();
+    if (KeepsCostValues(settings)) files.CreateCostValues();
+    WriteFrame(frame::kPartThreeHeading, files.Cost, settings.Style);
+    ScanLog(state.scan, settings, files, lines, *state.progress);
+    if (!lines.SawMailerLine()) NoMailerLine(settings);
+}
+
 int RunAnalysis(ProgramState& state) {
     Console& console = state.console;
     RunSettings& settings = state.settings;
@@ -181,21 +238,8 @@ int RunAnalysis(ProgramState& state) {
     }
     ShowBanner(console);
     console.Present();
-    TakeRunLock(state);
-    // The file both passes read: the log itself, or a private copy of it that goes after the scan.
-    std::optional<LogSource> log_source = OpenLogSource(settings.LogNames.front(), console);
-    settings.PeriodStart = FindPeriodStart(log_source->Path(), state.scan.CurrentLine);
-
-    LogReader log;
-    log.Open(log_source->Path());
-    WorkFiles files;
-    RemoveWorkFilesOnAbnormalExit(settings);
-    files.CreateAll();
-    if (KeepsCostValues(settings)) files.CreateCostValues();
-    WriteFrame(frame::kPartThreeHeading, files.Cost, settings.Style);
     state.progress = std::make_unique<ProgressDisplay>(console, settings.LogNames.front());
-    ScanLog(state.scan, settings, files, log, *state.progress);
-    log_source.reset();
+    ScanTheLogs(state);
 
     state.report.CreateForPublishing(kReportFile);
     state.writers = std::make_unique<ReportWriters>(settings, state.report, state.data_file);
@@ -228,8 +272,11 @@ int RunFromStart(ProgramState& state, const std::vector<std::string>& arguments)
 
 int RunZebu(const std::vector<std::string>& arguments, Console& console,
             std::string_view system_name_field, const CivilDate& today) {
+    // Before anything opens a file, which would take descriptor 0 when it is closed.
+    const bool standard_input_closed = ::fcntl(STDIN_FILENO, F_GETFD) < 0 && errno == EBADF;
     InstallTerminatingSignalHandlers();
     ProgramState state(console, system_name_field, today);
+    state.standard_input_closed = standard_input_closed;
     state.saved_screen = console.screen.SaveRect(1, 1, kScreenRows, kScreenColumns);
     try {
         return RunFromStart(state, arguments);

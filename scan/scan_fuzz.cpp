@@ -14,9 +14,10 @@
 
 #include "console/console.h"
 #include "console/progress.h"
+#include "input/log_lines.h"
+#include "input/log_reader.h"
 #include "settings/run_settings.h"
 #include "scan/line_keywords.h"
-#include "scan/log_reader.h"
 #include "scan/scanner.h"
 #include "scan/scanner_state.h"
 #include "scan/work_files.h"
@@ -117,13 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     WorkFiles files;
     files.CreateAll(WorkDirectory());
-    LogReader reader;
-    reader.OpenBytes(log);
+    LogLines lines({{settings.LogNames.front(), log}});
     Console console;
     console.plain_out = nullptr;
     console.plain_err = nullptr;
     ProgressDisplay progress(console, settings.LogNames.front());
-    ScanLog(state, settings, files, reader, progress);
+    ScanLog(state, settings, files, lines, progress);
     ReadBack(state);
     return 0;
 }

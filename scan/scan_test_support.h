@@ -14,36 +14,15 @@
 
 #include "console/console.h"
 #include "console/progress.h"
+#include "input/input_test_support.h"
+#include "input/log_lines.h"
 #include "scan/cost_lines.h"
-#include "scan/log_reader.h"
 #include "scan/scanner.h"
 #include "scan/scanner_state.h"
 #include "scan/work_files.h"
 #include "settings/run_settings.h"
 
 namespace zebu::testing {
-
-// A directory of its own for one test, removed with everything in it at the end.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zebu-scan-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-  private:
-    std::string path_;
-};
 
 inline std::string ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -87,11 +66,10 @@ inline ScanOutput ScanText(std::string_view log, const RunSettings& settings = {
     WorkFiles files;
     files.CreateAll(dir.Path());
     if (KeepsCostValues(settings)) files.CreateCostValues(dir.Path());
-    LogReader reader;
-    reader.OpenBytes(log);
+    LogLines lines({{settings.LogNames.front(), log}});
     Console console;
     ProgressDisplay progress(console, settings.LogNames.front());
-    ScanLog(out.state, settings, files, reader, progress);
+    ScanLog(out.state, settings, files, lines, progress);
 
     out.session_bytes = ReadFileBytes(dir.File(kSessionWorkFile));
     out.sessions = SplitRecords(out.session_bytes);

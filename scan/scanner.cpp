@@ -18,18 +18,17 @@ enum class Flow { GoOn, LineDone, ScanEnds };
 
 class Scan {
   public:
-    Scan(ScannerState& state, const RunSettings& settings, WorkFiles& files, LogReader& reader,
+    Scan(ScannerState& state, const RunSettings& settings, WorkFiles& files, LogLines& lines,
          ProgressDisplay& progress)
-        : s_(state), settings_(settings), files_(files), reader_(reader), progress_(progress) {}
+        : s_(state), settings_(settings), files_(files), lines_(lines), progress_(progress) {}
 
     void Run() {
         keywords_ = FindKeywords(s_.CurrentLine);  // the pre-pass's last line
-        while (!reader_.Exhausted()) {
+        while (!lines_.Exhausted()) {
             StartTurn();
             if (FirstSet() == Flow::ScanEnds) break;
         }
         progress_.ShowLineCount(s_.ProgressCount, true);
-        reader_.Close();
         WriteEndSentinel(files_);
         files_.CloseAll();
     }
@@ -52,7 +51,7 @@ class Scan {
     // The keywords are searched in the reader's own copy of the line, before the line is copied:
     // wide loads from bytes that were only just stored would wait for those stores.
     void ReadNext() {
-        std::string_view line = ReadLogLine(reader_);
+        std::string_view line = lines_.Next();
         keywords_ = FindKeywords(line);
         s_.CurrentLine.assign(line);
         // A day header starts a section wherever the scan reads it.
@@ -61,7 +60,7 @@ class Scan {
 
     // Read on: the remaining tests run on the next line; at the end of the log the scan ends.
     bool ReadOn() {
-        if (reader_.Exhausted()) return false;
+        if (lines_.Exhausted()) return false;
         ReadNext();
         return true;
     }
@@ -239,10 +238,7 @@ class Scan {
     // A run of "Unexpected password" lines at column 13 is passed over.
     void SkipUnexpectedPasswords() {
         while (Columns(Line(), 13, 31) == "Unexpected password") {
-            if (reader_.Exhausted()) {
-                reader_.Close();
-                return;
-            }
+            if (lines_.Exhausted()) return;
             ReadNext();
             CountLine();
         }
@@ -266,7 +262,7 @@ class Scan {
     ScannerState& s_;
     const RunSettings& settings_;
     WorkFiles& files_;
-    LogReader& reader_;
+    LogLines& lines_;
     ProgressDisplay& progress_;
     uint32_t keywords_ = 0;           // of CurrentLine
     uint32_t previous_keywords_ = 0;  // of PreviousLine
@@ -274,9 +270,9 @@ class Scan {
 
 }  // namespace
 
-void ScanLog(ScannerState& state, const RunSettings& settings, WorkFiles& files, LogReader& reader,
+void ScanLog(ScannerState& state, const RunSettings& settings, WorkFiles& files, LogLines& lines,
              ProgressDisplay& progress) {
-    Scan(state, settings, files, reader, progress).Run();
+    Scan(state, settings, files, lines, progress).Run();
 }
 
 }  // namespace zebu

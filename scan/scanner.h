@@ -4,17 +4,17 @@
 #pragma once
 
 #include "console/progress.h"
+#include "input/log_lines.h"
 #include "settings/run_settings.h"
-#include "scan/log_reader.h"
 #include "scan/scanner_state.h"
 #include "scan/work_files.h"
 
 namespace zebu {
 
-// Scans the log from `reader` (opened, not yet read) to its end. `state.CurrentLine` holds the
-// last line of the start-time pre-pass, which becomes the first PreviousLine. At the end the
-// EndSentinel is appended, the log is closed and the four work files are closed.
-void ScanLog(ScannerState& state, const RunSettings& settings, WorkFiles& files, LogReader& reader,
+// Scans the lines of `lines` to their end. `state.CurrentLine` holds the last line of the
+// start-time pre-pass, which becomes the first PreviousLine. At the end the EndSentinel is
+// appended and the four work files are closed.
+void ScanLog(ScannerState& state, const RunSettings& settings, WorkFiles& files, LogLines& lines,
              ProgressDisplay& progress);
 
 }  // namespace zebu

@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zebu {
 
@@ -15,6 +17,15 @@ class Failure : public std::runtime_error {
     explicit Failure(int number, std::string path = {});
     int Number() const { return number_; }
     const std::string& Path() const { return path_; }
+
+    // A failure explained by lines that stand below its message: what was being read and why
+    // it failed ("Unable to decompress FD.LOG.gz with gzip").
+    static Failure Explained(int number, std::vector<std::string> lines) {
+        Failure f(number);
+        f.lines_ = std::move(lines);
+        return f;
+    }
+    const std::vector<std::string>& Lines() const { return lines_; }
 
     // A failure whose error box and lines the detecting step has already shown: the handler
     // only ends the program with status 1.
@@ -28,6 +39,7 @@ class Failure : public std::runtime_error {
   private:
     int number_;
     std::string path_;
+    std::vector<std::string> lines_;
     bool shown_ = false;
 };
 
@@ -39,11 +51,13 @@ inline constexpr int kIllegalFunctionCall = 5;
 inline constexpr int kOverflow = 6;
 inline constexpr int kOutOfMemory = 7;
 inline constexpr int kSubscriptOutOfRange = 9;
+inline constexpr int kBadFileNameOrNumber = 52;
 inline constexpr int kFileNotFound = 53;
 inline constexpr int kDeviceIoError = 57;
 inline constexpr int kDiskFull = 61;
 inline constexpr int kInputPastEnd = 62;
 inline constexpr int kTooManyFiles = 67;
+inline constexpr int kDeviceUnavailable = 68;
 inline constexpr int kPermissionDenied = 70;
 inline constexpr int kPathFileAccessError = 75;
 inline constexpr int kPathNotFound = 76;

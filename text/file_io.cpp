@@ -192,6 +192,19 @@ void TemporaryFile::Replace() {
     ::close(directory);
 }
 
+FileDescriptor CreateUnnamedFile(const std::string& directory) {
+    int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0) return FileDescriptor(fd);
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        ThrowSystemFailure(errno, directory);
+    std::string pattern = directory + "/.ZEBU.XXXXXX";
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) ThrowSystemFailure(errno, directory);
+    FileDescriptor file(fd);
+    if (::unlink(pattern.c_str()) != 0) ThrowSystemFailure(errno, pattern);
+    return file;
+}
+
 FileDescriptor OpenOwnFileForReading(const std::string& path) {
     return OpenForReading(path, O_NOFOLLOW);
 }

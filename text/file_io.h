@@ -94,6 +94,12 @@ class TemporaryFile {
     std::string final_path_;
 };
 
+// A file without a name in `directory`, open for reading and writing, readable by the owner
+// only: it goes when its descriptor is closed, however the program ends (a private copy that
+// must never be left behind, even after SIGKILL). Where the file system cannot make a file
+// without a name, one is made under a unique hidden name and its name removed at once.
+FileDescriptor CreateUnnamedFile(const std::string& directory);
+
 // Opens for reading a file the program wrote itself (a work file, a sorted copy): a symbolic
 // link under its name is refused, and anything that is not a regular file (a FIFO planted under
 // the name) fails at once instead of blocking.

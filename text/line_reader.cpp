@@ -1,6 +1,5 @@
 #include "text/line_reader.h"
 
-#include <array>
 #include <cstring>
 #include <utility>
 
@@ -12,18 +11,6 @@ namespace {
 
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
-
-// The bytes that end a text line or need a decision of their own in it.
-constexpr std::array<bool, 256> MakeSpecialInTextLine() {
-    std::array<bool, 256> special{};
-    for (unsigned char c : {'\r', '\n', '\0', '\x1A'}) special[c] = true;
-    return special;
-}
-constexpr std::array<bool, 256> kSpecialInTextLine = MakeSpecialInTextLine();
-
-bool IsSpecialInTextLine(char c) {
-    return kSpecialInTextLine[static_cast<unsigned char>(c)];
-}
 
 }  // namespace
 

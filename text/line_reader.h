@@ -5,6 +5,7 @@
 // files genuinely differ in what they make of a lone CR, a lone LF, NUL and Ctrl-Z.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +30,18 @@ enum class LineEnd {
     // line without an LF is a line all the same.
     kLineFeed,
 };
+
+// The bytes that end a text line (LineEnd::kText) or need a decision of their own in it: CR, LF,
+// NUL and Ctrl-Z.
+inline constexpr std::array<bool, 256> kSpecialInTextLine = [] {
+    std::array<bool, 256> special{};
+    for (unsigned char c : {'\r', '\n', '\0', '\x1A'}) special[c] = true;
+    return special;
+}();
+
+inline bool IsSpecialInTextLine(char c) {
+    return kSpecialInTextLine[static_cast<unsigned char>(c)];
+}
 
 class LineReader {
   public:

@@ -1,12 +1,11 @@
-#include "scan/log_reader.h"
+#include "input/log_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <random>
 
-#include "scan/scan_test_support.h"
-#include "text/failure.h"
+#include "input/input_test_support.h"
 
 namespace zebu {
 namespace {
@@ -160,7 +159,7 @@ TEST(LogReaderTest, StateAfterTheLastLine) {
     EXPECT_EQ(reader.ReaderState, 1);
     EXPECT_EQ(ReadLogLine(reader), "one");
     EXPECT_EQ(reader.ReaderState, 0);
-    EXPECT_EQ(reader.FileLength, 10);
+    EXPECT_EQ(reader.BytesRead, 10);
     EXPECT_EQ(ReadLogLine(reader), "two");
     EXPECT_TRUE(reader.Exhausted());
 }
@@ -204,32 +203,77 @@ TEST(LogReaderTest, MatchesThePlainRulesOnRandomLogs) {
     EXPECT_EQ(compared, 276);
 }
 
-TEST(LogReaderTest, ReadsAFileLikeMemory) {
-    testing::TempDir dir;
+// The lines of `log` read from a file, and from a pipe that hands it over in small pieces.
+Lines FileLines(const std::string& log) {
+    testing::WriteBytes("FD.LOG", log);
+    LogBytes bytes = LogBytes::Open("FD.LOG", "FD.LOG", false);
+    LogReader reader;
+    reader.Attach(bytes);
+    return ReadAllLines(reader);
+}
+
+Lines StreamLines(const std::string& log, size_t largest_piece) {
+    testing::FedPipe pipe(log, largest_piece);
+    LogBytes bytes = LogBytes::Open("-", pipe.Path(), false);
+    LogReader reader;
+    reader.Attach(bytes);
+    return ReadAllLines(reader);
+}
+
+// A stream gives the lines a file gives, however its bytes arrive: the reader tells the last
+// block by reading ahead, where a file's length would tell it.
+TEST(LogReaderTest, AStreamGivesTheLinesOfAFile) {
+    testing::InTempDir dir;
     std::string log;
     for (int i = 0; i < 5000; ++i) log += "+ 14:05:22  line number " + std::to_string(i) + "\r\n";
     log += Repeat('L', 70000) + "\r\nend";
-    std::string path = dir.File("FD.LOG");
-    std::ofstream(path, std::ios::binary) << log;
-
-    LogReader reader;
-    reader.Open(path);
-    Lines lines = ReadAllLines(reader);
+    const Lines lines = FileLines(log);
     ASSERT_EQ(lines.size(), 5002u);
     EXPECT_EQ(lines[4999], "+ 14:05:22  line number 4999");
     EXPECT_EQ(lines[5000].size(), 70000u);
     EXPECT_EQ(lines[5001], "end");
     EXPECT_EQ(lines, ReadAllLines(log));
+    EXPECT_EQ(StreamLines(log, 5000), lines);
+
+    // The odd block rules fall the same way on a stream: a CR at a block's end, a NUL at a
+    // block's start, a CR LF cut at the very end, an empty log.
+    std::string odd = Repeat('x', 4095) + "\rYtail\r\n" + Repeat('u', 4093) + std::string(1, '\0') +
+                      "z\r\n" + Repeat('v', 4091) + "\r";
+    for (const std::string& shape :
+         {odd, odd + "\n", std::string(), Repeat('x', 4095) + "\r\n", std::string("no end")}) {
+        const Lines expected = ReferenceLines(shape);
+        EXPECT_EQ(FileLines(shape), expected);
+        for (size_t piece : {1, 7, 4097}) EXPECT_EQ(StreamLines(shape, piece), expected) << piece;
+    }
 }
 
-TEST(LogReaderTest, AMissingLogIsFailure53) {
-    testing::TempDir dir;
-    LogReader reader;
-    try {
-        reader.Open(dir.File("NOSUCH.LOG"));
-        FAIL() << "no failure";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.Number(), failure::kFileNotFound);
+// A line longer than 1 MiB keeps its first MiB; the rest is skipped and counted, and the line
+// ends where its CR LF is, by every rule that ends a shorter one.
+TEST(LogReaderTest, ALineLongerThanAMebibyteKeepsItsFirstMebibyte) {
+    const size_t mib = kMaxLogLine;
+    const std::string big = Repeat('L', 3 * mib);
+    const std::string cases[] = {
+        "a\r\n" + big + "\r\nb\r\n",
+        big,                                            // the last line, without a line end
+        Repeat('L', 4096 * 300 - 1) + "\r\nnext",      // CR LF cut between blocks past the cap
+        Repeat('L', 4096 * 300 - 1) + "\rXnext\r\n",  // a lone CR at a block's end past it
+        Repeat('L', mib) + "\r\n" + Repeat('M', mib + 1) + "\r\n",
+        std::string(1, '\0') + "z\r\n" + big + "\r\n",  // begun in a block beginning with NUL
+    };
+    for (const std::string& log : cases) {
+        Lines expected = ReferenceLines(log);
+        int64_t skipped = 0;
+        for (std::string& line : expected) {
+            if (line.size() > mib) {
+                skipped += static_cast<int64_t>(line.size() - mib);
+                line.resize(mib);
+            }
+        }
+        LogReader reader;
+        reader.OpenBytes(log);
+        EXPECT_EQ(ReadAllLines(reader), expected) << log.substr(0, 20);
+        EXPECT_EQ(reader.SkippedBytes, skipped);
+        EXPECT_LE(reader.Carried.capacity(), mib + 64);
     }
 }
 

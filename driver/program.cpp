@@ -268,12 +268,16 @@ int RunFromStart(ProgramState& state, const std::vector<std::string>& arguments)
     return RunAnalysis(state);
 }
 
+bool StandardInputIsClosed() {
+    return ::fcntl(STDIN_FILENO, F_GETFD) < 0 && errno == EBADF;
+}
+
 }  // namespace
 
 int RunZebu(const std::vector<std::string>& arguments, Console& console,
             std::string_view system_name_field, const CivilDate& today) {
     // Before anything opens a file, which would take descriptor 0 when it is closed.
-    const bool standard_input_closed = ::fcntl(STDIN_FILENO, F_GETFD) < 0 && errno == EBADF;
+    const bool standard_input_closed = StandardInputIsClosed();
     InstallTerminatingSignalHandlers();
     ProgramState state(console, system_name_field, today);
     state.standard_input_closed = standard_input_closed;

@@ -155,6 +155,12 @@ TEST(LogLines, AChosenPeriodReadsItsSectionsOnly) {
     EXPECT_EQ(pre_pass.lines, expected_text);
     EXPECT_TRUE(pre_pass.lasts.back());
     EXPECT_EQ(ScannerLines(lines), ReaderLines(kept_logs));
+    // The same when the scan reads everything itself (a pre-pass that stops early).
+    LogLines early(InMemory(logs), period);
+    RecordedPrePass two_lines(2);
+    early.RunPrePass(two_lines);
+    EXPECT_EQ(two_lines.lines, Lines(expected_text.begin(), expected_text.begin() + 2));
+    EXPECT_EQ(ScannerLines(early), ReaderLines(kept_logs));
 
     // Open ends.
     LogLines from_day_5(InMemory(logs), Period{CivilDate{1991, 7, 5}, std::nullopt});

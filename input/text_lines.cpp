@@ -81,9 +81,10 @@ void TextLineCutter::Take(std::string_view bytes) {
                 EndLine(run);
                 text_ended_ = true;
                 return;
-            default:  // NUL, dropped
+            default:  // NUL, dropped, with the NULs right after it
                 Append(run);
                 after_lone_lf_ = false;
+                while (at < bytes.size() && bytes[at] == '\0') ++at;
                 break;
         }
     }

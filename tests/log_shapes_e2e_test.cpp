@@ -1,10 +1,21 @@
 // One log in every shape a sysop may hand it over: a plain file, standard input, a process
 // substitution, compressed four ways (under misleading names too), inside a ZIP archive, with
 // LF line ends, under a name in other letters. Every shape gives the same report and the same
-// data file; a damaged log fails clearly and leaves the previous outputs and nothing else.
+// data file; a damaged log fails clearly and leaves the previous outputs and nothing else. No
+// input fills the memory or the disk, and a run that waits for its log holds up no other run.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "tests/process.h"
 #include "tests/zip_writer.h"
@@ -13,6 +24,9 @@ namespace zebu::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr long kMemoryLimitKb = 16 * 1024;
 
 std::string ReplacedEverywhere(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -54,18 +68,19 @@ class LogShapes : public ::testing::Test {
         with_log.push_back({"FD.LOG", log});
         WriteFile(*sources_ / "logs.zip", ZipArchive(with_log));
         WriteFile(*sources_ / "others.zip", ZipArchive(others));
+        WriteFile(*sources_ / "one.zip", ZipArchive({{"old/", ""}, {"fd\x1B[2J.log", log}}));
     }
     static void TearDownTestSuite() {
         delete sources_;
         sources_ = nullptr;
     }
 
-    // Runs `script` with bash in `directory`: $0 is zebu, $1 to $4 the sources.
+    // Runs `script` with bash in `directory`: $0 is zebu, $1 to $5 the sources.
     static ProcessResult RunScript(const std::string& script, const fs::path& directory) {
         return RunProcess("/bin/bash",
                           {"-c", script, ZEBU_BINARY, (*sources_ / "crlf.log").string(),
                            (*sources_ / "lf.log").string(), (*sources_ / "logs.zip").string(),
-                           (*sources_ / "others.zip").string()},
+                           (*sources_ / "others.zip").string(), (*sources_ / "one.zip").string()},
                           directory);
     }
 
@@ -90,6 +105,8 @@ TEST_F(LogShapes, EveryShapeGivesTheSameReportAndDataFile) {
         {"zstd called FD.LOG", "zstd -q -c \"$2\" > FD.LOG", "\"$0\" -D", "FD.LOG"},
         {"gzip on standard input", "", "gzip -c \"$2\" | \"$0\" -D LOG=-", "-"},
         {"ZIP archive", "cp \"$3\" logs.zip", "\"$0\" -D LOG=logs.zip", "logs.zip"},
+        {"ZIP archive on standard input", "", "\"$0\" -D LOG=- < \"$3\"", "-"},
+        {"one file named with a control byte", "", "\"$0\" -D LOG=\"$5\"", "/"},
         {"LF line ends", "cp \"$2\" FD.LOG", "\"$0\" -D", "FD.LOG"},
         {"name in other letters", "cp \"$1\" fd.log", "\"$0\" -D", "FD.LOG"},
         {"switches in the path", "mkdir fido-hub-l-d-sn && cp \"$1\" fido-hub-l-d-sn/FD.LOG",
@@ -170,6 +187,12 @@ TEST_F(LogShapes, ADamagedLogFailsAndLeavesThePreviousOutputs) {
          "zebu: File not found\nzebu: Unable to locate file FD.LOG\n"
          "zebu: Several files differ from it only in letter case:\nzebu:   Fd.Log\nzebu:   "
          "fd.log\n"},
+        {"an empty log", "", "\"$0\" -D LOG=- < /dev/null",
+         "zebu: Input past end of file\nzebu: - holds no line of a mailer log\n"},
+        {"a program for a log", "head -c 2000 \"$0\" > FD.LOG", "\"$0\" -D",
+         "zebu: Input past end of file\nzebu: FD.LOG holds no line of a mailer log\n"},
+        {"standard input closed", "", "\"$0\" -D LOG=- <&-",
+         "zebu: Bad file name or number\nzebu: Unable to read the log: standard input is closed\n"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -186,6 +209,133 @@ TEST_F(LogShapes, ADamagedLogFailsAndLeavesThePreviousOutputs) {
         // No private copy and no work file is left.
         EXPECT_EQ(FileNames(dir.path()), before) << c.what;
     }
+}
+
+// Inputs without end or without line ends: memory stays small, nothing is written into the
+// directory, and a signal leaves nothing behind.
+TEST(LogLimits, EndlessAndLineLessInputsKeepMemorySmallAndWriteNothing) {
+    TempDir dir;
+    StartedProcess endless = StartProcess(ZEBU_BINARY, {"LOG=/dev/zero"}, dir.path());
+    std::this_thread::sleep_for(3s);  // reading all the while
+    ASSERT_EQ(::kill(endless.pid, SIGTERM), 0);
+    ProcessResult stopped = endless.Wait(60s);
+    EXPECT_EQ(stopped.exit_status, 128 + SIGTERM);
+    EXPECT_LT(stopped.peak_memory_kb, kMemoryLimitKb);
+    EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{});
+
+    // 300 MB of NULs, as a crashed disk leaves them: one line without end, of which a MiB is
+    // kept; read from a file and through a pipe.
+    TempDir sources;
+    WriteFile(sources / "nul.log", "");
+    ASSERT_EQ(::truncate((sources / "nul.log").c_str(), 300'000'000), 0);
+    for (const std::string& run : {std::string("\"$0\" LOG=\"$1\""), std::string("cat \"$1\" | \"$0\" LOG=-")}) {
+        WriteFile(dir / "ZEBURpt.Txt", "the previous report\r\n");
+        ProcessResult r = RunProcess("/bin/bash", {"-c", run, ZEBU_BINARY, (sources / "nul.log").string()},
+                                     dir.path());
+        EXPECT_EQ(r.exit_status, 1) << run;
+        EXPECT_NE(r.err.find("holds no line of a mailer log"), std::string::npos) << r.err;
+        EXPECT_LT(r.peak_memory_kb, kMemoryLimitKb) << run;
+        EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"ZEBURpt.Txt"}) << run;
+    }
+}
+
+// A small file system of its own (tmpfs), mounted for the test and gone after it.
+class SmallFileSystem {
+  public:
+    explicit SmallFileSystem(const fs::path& at, const char* size) : at_(at) {
+        fs::create_directory(at_);
+        const std::string options = std::string("size=") + size;
+        mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+    // Free bytes, as an unprivileged writer sees them.
+    uint64_t Available() const {
+        struct statvfs info {};
+        ::statvfs(at_.c_str(), &info);
+        return uint64_t{info.f_bavail} * info.f_frsize;
+    }
+
+  private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+// The least free space seen on `file_system` while `run` runs.
+uint64_t LeastFreeDuring(const SmallFileSystem& file_system, const std::function<void()>& run) {
+    std::atomic<bool> done{false};
+    std::atomic<uint64_t> least{file_system.Available()};
+    std::thread watcher([&] {
+        while (!done) {
+            least = std::min<uint64_t>(least, file_system.Available());
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    run();
+    done = true;
+    watcher.join();
+    return least;
+}
+
+// A gzip bomb in a 40 MB file system: a log of NULs is read without any copy; a log of lines with
+// no day header, piped in, is copied only down to the reserve (2 MB here), then the run fails
+// saying why. The file system never fills, and nothing is left.
+TEST(LogLimits, AGzipBombNeverFillsTheFileSystem) {
+    TempDir dir;
+    SmallFileSystem small(dir / "small", "40m");
+    if (!small.Mounted()) GTEST_SKIP() << "mounting a tmpfs needs root (CAP_SYS_ADMIN)";
+    const fs::path work = dir / "small";
+    ASSERT_EQ(RunProcess("/bin/bash",
+                         {"-c", "head -c 200000000 /dev/zero | gzip -1 > nul.gz && "
+                                "yes '+ 12:00:00  a line of a log without a day header' | "
+                                "head -c 200000000 | gzip -1 > lines.gz"},
+                         work)
+                  .exit_status,
+              0);
+    WriteFile(work / "ZEBURpt.Txt", "the previous report\r\n");
+    const std::vector<std::string> before = FileNames(work);
+    const uint64_t free_before = small.Available();
+    const uint64_t reserve = 2 * 1024 * 1024;
+
+    ProcessResult nul;
+    uint64_t least = LeastFreeDuring(small, [&] {
+        nul = RunProcess(ZEBU_BINARY, {"LOG=nul.gz"}, work);
+    });
+    EXPECT_EQ(nul.exit_status, 1);
+    EXPECT_EQ(nul.err, "zebu: Input past end of file\nzebu: nul.gz holds no line of a mailer log\n");
+    EXPECT_GT(least + 64 * 1024, free_before) << "nothing is copied";
+
+    ProcessResult lines;
+    least = LeastFreeDuring(small, [&] {
+        lines = RunProcess("/bin/bash", {"-c", "\"$0\" LOG=- < lines.gz", ZEBU_BINARY}, work);
+    });
+    EXPECT_EQ(lines.exit_status, 1);
+    EXPECT_EQ(lines.err,
+              "zebu: Disk full\nzebu: Unable to copy standard input to read it again:\n"
+              "zebu: the current directory would have less than 2 MB free\n");
+    EXPECT_GE(least + 256 * 1024, reserve) << "the reserve was kept";
+    EXPECT_LT(least, free_before / 2) << "the copy grew";
+
+    EXPECT_EQ(FileNames(work), before);
+    EXPECT_EQ(ReadFile(work / "ZEBURpt.Txt"), "the previous report\r\n");
+    EXPECT_EQ(small.Available(), free_before);
+}
+
+// A run that waits for a FIFO without a writer holds up no other run in the same directory.
+TEST(LogLimits, ARunWaitingForItsLogBlocksNoOtherRun) {
+    TempDir dir;
+    WriteFile(dir / "FD.LOG", ReadFile(fs::path(ZEBU_EXAMPLES_DIR) / "FD.LOG"));
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    StartedProcess waiting = StartProcess(ZEBU_BINARY, {"LOG=fifo"}, dir.path());
+    std::this_thread::sleep_for(500ms);  // it opens the FIFO and waits there
+    ProcessResult other = StartProcess(ZEBU_BINARY, {}, dir.path()).Wait(60s);
+    EXPECT_EQ(other.exit_status, 0) << other.err;
+    EXPECT_EQ(other.out, "Finished Output: ZEBURpt.Txt\n");
+    ASSERT_EQ(::kill(waiting.pid, SIGTERM), 0);
+    EXPECT_EQ(waiting.Wait(60s).exit_status, 128 + SIGTERM);
+    EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"FD.LOG", "ZEBURpt.Txt", "fifo"}));
 }
 
 }  // namespace

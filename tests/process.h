@@ -18,6 +18,7 @@ struct ProcessResult {
     int exit_status = -1;  // 128 + signal when the child was killed
     std::string out;
     std::string err;
+    long peak_memory_kb = 0;  // the child's peak resident memory (and that of children it waited for)
 };
 
 // Runs `program` with `arguments` in `directory`, standard input from /dev/null, standard

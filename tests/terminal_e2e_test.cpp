@@ -584,6 +584,25 @@ class SlowLog {
     bool first_sent_ = false;
 };
 
+// While a log is read before the scan can start (its first day header lies behind a slow pipe),
+// the status line counts the bytes read; the scan's line then names the log it is reading.
+TEST(ZebuTerminal, TheStatusLineShowsTheBytesReadAndTheLogBeingScanned) {
+    TempDir dir;
+    std::filesystem::copy_file(std::filesystem::path(ZEBU_EXAMPLES_DIR) / "FD.LOG",
+                               dir / "FD2.LOG");
+    Terminal terminal(dir.path());
+    terminal.Command("(head -c 300000 /dev/zero; sleep 2; head -c 300000 /dev/zero; sleep 2) | " +
+                     Quoted(ZEBU_BINARY) + " - FD2.LOG; echo STATUS=$?");
+    std::string reading = terminal.WaitForText("Reading - :");
+    EXPECT_NE(reading.find("Reading - : "), std::string::npos) << reading;
+    EXPECT_NE(reading.find(" bytes"), std::string::npos) << reading;
+    EXPECT_EQ(WaitForNumberAfter(terminal, "STATUS="), "0");
+    const std::vector<std::string> rows = terminal.Rows();
+    EXPECT_EQ(rows[11].substr(0, 32), std::string(14, ' ') + "Scanning FD2.LOG :")
+        << terminal.Screen();
+    EXPECT_EQ(terminal.Screen().find("Reading"), std::string::npos);
+}
+
 // Started with "&" from an interactive shell, a plain run never touches the terminal's modes (a
 // background process that did would be stopped by the terminal) and runs to its end.
 TEST(ZebuJobControl, ARunInTheBackgroundRunsToItsEnd) {

@@ -105,22 +105,22 @@ void LogLines::Keep(size_t log, std::string_view line) {
     if (read_again_) return;
     kept_.Add(log, line);
     if (kept_.IsCopied() || kept_.MemoryBytes() <= kKeptInMemory) return;
-    if (LogsSoFarCanBeReadAgain()) {
+    if (EveryLogCanBeReadAgain()) {
         read_again_ = true;
         kept_.Clear();
         return;
     }
-    for (size_t i = 0; i <= current_; ++i) {
-        if (!logs_[i]->bytes.CanReadAgain()) {
-            kept_.MoveToCopy(logs_[i]->bytes.Name());
+    for (const auto& each : logs_) {
+        if (!each->bytes.CanReadAgain()) {
+            kept_.MoveToCopy(each->bytes.Name());
             return;
         }
     }
 }
 
-bool LogLines::LogsSoFarCanBeReadAgain() const {
-    for (size_t i = 0; i <= current_ && i < logs_.size(); ++i) {
-        if (!logs_[i]->bytes.CanReadAgain()) return false;
+bool LogLines::EveryLogCanBeReadAgain() const {
+    for (const auto& log : logs_) {
+        if (!log->bytes.CanReadAgain()) return false;
     }
     return true;
 }

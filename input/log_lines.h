@@ -17,9 +17,10 @@
 // after it (and one line more, which tells that the log does not end there), which is at the
 // log's start in every real log, so only a line or two are kept and the current directory needs
 // no room for the log. Only when more than kKeptInMemory bytes of lines come before the pre-pass
-// is done (a log whose first header lies far in, or that has none) is anything written: logs
-// that are files (plain, compressed or archived) are then simply read again from their first
-// byte, and the lines of a stream go to a ReservedCopy, which keeps a reserve of free space.
+// is done (a log whose first header lies far in, or that has none) is anything written: when
+// every log is a file (plain, compressed or archived), the logs are simply read again from their
+// first byte for the scan; otherwise the kept lines go to a ReservedCopy, which keeps a reserve of
+// free space (with a stream among them, the files are copied too, rather than mixing the two).
 //
 // A chosen period. The lines outside the period are as if they were not in the logs, for the
 // pre-pass (on its text lines) and for the scanner (on the block reader's lines) alike: each
@@ -111,7 +112,7 @@ class LogLines {
 
     void StartLog(Log& log);
     void Keep(size_t log, std::string_view line);
-    bool LogsSoFarCanBeReadAgain() const;
+    bool EveryLogCanBeReadAgain() const;
     void StartOver();
     bool Prefetch();
     bool Deliver(size_t log, std::string_view line);

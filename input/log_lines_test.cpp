@@ -113,24 +113,48 @@ TEST(LogLines, ThePrePassStopsEarlyAndTheScanGoesOnFromTheSameReading) {
     }
 }
 
-// A first header far in: the lines before it are more than memory keeps. A file is read again
-// from its start; a stream's lines go to a copy (which has no name).
-TEST(LogLines, AFirstHeaderFarInReadsAFileAgainAndCopiesAStream) {
+// A first header far in: the lines before it are more than memory keeps. When every log is a
+// file, the logs are read again from their start; with a stream among them the lines go to a copy
+// (which has no name).
+TEST(LogLines, AFirstHeaderFarInReadsFilesAgainAndCopiesAStream) {
     testing::InTempDir dir;
-    std::string log;
-    for (int i = 0; i < 150000; ++i) log += "+ 12:00:00  before any header " + std::to_string(i) + "\r\n";
-    ASSERT_GT(log.size(), kKeptInMemory);
-    log += Day(4) + Day(5);
-    testing::WriteBytes("FD.LOG", log);
-    for (bool stream : {false, true}) {
-        testing::FedPipe pipe(log, 70000);
-        LogLines lines({stream ? pipe.Path() : "FD.LOG"}, Period{}, false);
+    std::string before;
+    for (int i = 0; i < 150000; ++i)
+        before += "+ 12:00:00  before any header " + std::to_string(i) + "\r\n";
+    ASSERT_GT(before.size(), kKeptInMemory);
+    const std::string days = Day(4) + Day(5);
+    testing::WriteBytes("BEFORE.LOG", before);
+    testing::WriteBytes("DAYS.LOG", days);
+    testing::WriteBytes("FD.LOG", before + days);
+    const struct {
+        const char* what;
+        std::vector<std::string> streamed;  // the logs piped in; the others are files
+        std::vector<std::string> logs;
+        bool reads_again;
+    } cases[] = {
+        {"a file", {}, {"FD.LOG"}, true},
+        {"a stream", {"FD.LOG"}, {"FD.LOG"}, false},
+        {"two files", {}, {"BEFORE.LOG", "DAYS.LOG"}, true},
+        {"a file and a stream", {"DAYS.LOG"}, {"BEFORE.LOG", "DAYS.LOG"}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::unique_ptr<testing::FedPipe>> pipes;
+        std::vector<std::string> names, contents;
+        for (const std::string& log : c.logs) {
+            contents.push_back(testing::ReadBytes(log));
+            names.push_back(log);
+            if (std::find(c.streamed.begin(), c.streamed.end(), log) != c.streamed.end()) {
+                pipes.push_back(std::make_unique<testing::FedPipe>(contents.back(), 70000));
+                names.back() = pipes.back()->Path();
+            }
+        }
+        LogLines lines(names, Period{}, false);
         RecordedPrePass pre_pass;
         lines.RunPrePass(pre_pass);
-        EXPECT_EQ(lines.ReadsAgain(), !stream);
-        EXPECT_EQ(lines.KeptLinesCopied(), stream);
-        EXPECT_EQ(testing::FilesIn("."), Lines{"FD.LOG"});
-        EXPECT_TRUE(ScannerLines(lines) == ReaderLines({log})) << stream;
+        EXPECT_EQ(lines.ReadsAgain(), c.reads_again) << c.what;
+        EXPECT_EQ(lines.KeptLinesCopied(), !c.reads_again) << c.what;
+        EXPECT_EQ(testing::FilesIn("."), (Lines{"BEFORE.LOG", "DAYS.LOG", "FD.LOG"})) << c.what;
+        EXPECT_TRUE(ScannerLines(lines) == ReaderLines(contents)) << c.what;
     }
 }
 

@@ -2,8 +2,9 @@
 # The full run (scan, sort, report) on a large log, timed against two yardsticks on the same
 # file: a keyword count with grep, and sorting the whole log with the system's sort. Also the
 # peak memory of zebu itself (its sort children apart), with the system's sort and with the sort
-# built into the program (no `sort` on PATH). Runs each log profile in PROFILES (default: mixed,
-# then transfers).
+# built into the program (no `sort` on PATH), and the run with a period (FROM= and TO=) that
+# holds every day of the log, which must give the same outputs at the speed of the plain run.
+# Runs each log profile in PROFILES (default: mixed, then transfers).
 #
 #   bench/full_run_bench.sh BUILD_DIR [MEGABYTES]
 #
@@ -78,7 +79,7 @@ for profile in $profiles; do
 #!/bin/bash
 cd "$work" && rm -f ZEBU*
 exec env PATH="\$1" LD_PRELOAD="$shim" ZEBU_SELF_RSS_FILE="$work/self_rss" \\
-    "$zebu" "LOG=$log" -D > zebu.out 2> zebu.err
+    "$zebu" "LOG=$log" -D "\${@:2}" > zebu.out 2> zebu.err
 SEOF
     chmod +x "$work/run_zebu.sh"
     measure zebu "$work/run_zebu.sh" "$PATH"
@@ -93,6 +94,14 @@ SEOF
     if cmp -s "$work/ZEBURpt.Txt" "$work/report-system-sort.txt" &&
         cmp -s "$work/ZEBURpt.Dat" "$work/data-system-sort.dat"; then
         same=same
+    fi
+    measure period "$work/run_zebu.sh" "$PATH" FROM=1980-01-01 TO=2079-12-31
+    period_rss=$(cat "$work/self_rss")
+    grep -q "Finished Output: ZEBURpt.Txt" "$work/zebu.out" || { cat "$work/zebu.err" >&2; exit 1; }
+    period_same=DIFFERENT
+    if cmp -s "$work/ZEBURpt.Txt" "$work/report-system-sort.txt" &&
+        cmp -s "$work/ZEBURpt.Dat" "$work/data-system-sort.dat"; then
+        period_same=same
     fi
     report_lines=$(wc -l < "$work/ZEBURpt.Txt")
 
@@ -111,9 +120,17 @@ SEOF
         "zebu full run, built-in sort" "$builtin_wall" "$builtin_cpu" \
         "$(ratio "$builtin_wall" "$grep_wall")" "$(ratio "$builtin_wall" "$sort_wall")" \
         "$(ratio "$builtin_cpu" "$grep_cpu")" "$(ratio "$builtin_cpu" "$sort_cpu")" "$builtin_rss"
-    printf 'report and data file with either sort: %s; best of %d runs each\n\n' "$same" "$repeat"
+    printf '%-30s %8.3f %8.3f   %sx the plain run; %sx; peak %d KB\n' \
+        "zebu full run, every day" "$period_wall" "$period_cpu" \
+        "$(ratio "$period_wall" "$zebu_wall")" "$(ratio "$period_cpu" "$zebu_cpu")" "$period_rss"
+    printf 'report and data file with either sort: %s; with the period: %s; best of %d runs each\n\n' \
+        "$same" "$period_same" "$repeat"
 
     [ "$same" = same ] || { echo "MISSED ($profile): the two sorts give different outputs"; missed=1; }
+    [ "$period_same" = same ] ||
+        { echo "MISSED ($profile): the period of every day gives other outputs"; missed=1; }
+    above "$period_wall" "1.2 * $zebu_wall" &&
+        { echo "MISSED ($profile): the period run slower than 1.2x the plain run"; missed=1; }
     for run in zebu builtin; do
         wall_name="${run}_wall" rss_name="${run}_rss"
         above "${!wall_name}" "5 * $grep_wall" &&
@@ -123,6 +140,7 @@ SEOF
     done
 done
 rm -rf "$work"
-printf 'targets: within 5x grep with either sort, the same outputs, zebu alone under 16384 KB\n'
+printf 'targets: within 5x grep with either sort, the same outputs, zebu alone under 16384 KB,\n'
+printf '         the period of every day within 1.2x the plain run with the same outputs\n'
 if [ "${CHECK:-0}" = 1 ] && [ "$missed" = 1 ]; then exit 1; fi
 exit 0

@@ -1,7 +1,9 @@
 // Fuzz target for the log reader and the scanner: any bytes are a log. The first byte chooses
-// the run's settings (-EXN, -SUP, the pre-pass's last line); the rest is scanned as the log.
-// Checks, beyond the sanitizers: the reader delivers no line with a CR LF in it, all keyword
-// searches the processor has agree on every line, and every work record reads back.
+// the run's settings (-EXN, -SUP, the pre-pass's last line, how far the pre-pass reads, a
+// period); the rest is scanned as the log. Checks, beyond the sanitizers: the reader delivers no
+// line with a CR LF in it, all keyword searches the processor has agree on every line, the
+// scanner's lines after a pre-pass that read along are the reader's own (those of the period
+// with one), and every work record reads back.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/progress.h"
@@ -54,10 +57,21 @@ const std::string& WorkDirectory() {
     return directory.Path();
 }
 
-void CheckReader(std::string_view log) {
+// Takes the pre-pass's lines until it has `wanted` of them.
+class SomeLines final : public PrePassLines {
+  public:
+    explicit SomeLines(size_t wanted) : wanted_(wanted) {}
+    bool Take(std::string_view, bool) override { return ++taken_ >= wanted_; }
+
+  private:
+    size_t wanted_;
+    size_t taken_ = 0;
+};
+
+std::vector<std::string> CheckReader(std::string_view log) {
     LogReader reader;
     reader.OpenBytes(log);
-    size_t lines = 0;
+    std::vector<std::string> lines;
     while (!reader.Exhausted()) {
         std::string_view line = ReadLogLine(reader);
         if (line.find("\r\n") != std::string_view::npos) abort();
@@ -68,11 +82,33 @@ void CheckReader(std::string_view log) {
                 abort();
             }
         }
+        lines.emplace_back(line);
         // Every line but the first takes at least one byte of the log (its line end, or a byte
         // dropped after a CR at a block's end), apart from the one empty line that a CR LF cut at
         // the very end adds.
-        if (++lines > log.size() + 2) abort();
+        if (lines.size() > log.size() + 2) abort();
     }
+    return lines;
+}
+
+// The lines the scanner gets after a pre-pass that took `pre_pass_lines` lines are the reader's
+// lines of the period.
+void CheckLinesAfterThePrePass(std::string_view log, const std::vector<std::string>& reader_lines,
+                               size_t pre_pass_lines, const Period& period) {
+    std::vector<std::string_view> expected;
+    SectionSelection selection(period);
+    for (const std::string& line : reader_lines) {
+        if (!period.IsChosen() || selection.Selects(line)) expected.push_back(line);
+    }
+    LogLines lines({{"FD.LOG", log}}, period);
+    SomeLines pre_pass(pre_pass_lines);
+    lines.RunPrePass(pre_pass);
+    size_t next = 0;
+    while (!lines.Exhausted()) {
+        if (next == expected.size() || lines.Next() != expected[next]) abort();
+        ++next;
+    }
+    if (next != expected.size()) abort();
 }
 
 // Reads every record of the work files back; a malformed record fails and ends the run.
@@ -105,7 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const uint8_t choice = data[0];
     std::string_view log(reinterpret_cast<const char*>(data) + 1, size - 1);
-    CheckReader(log);
+    const std::vector<std::string> reader_lines = CheckReader(log);
+    Period period;
+    if (choice & 16) period = {CivilDate{1991, 7, 5}, CivilDate{1991, 7, 6}};
+    CheckLinesAfterThePrePass(log, reader_lines, 1 + (choice >> 5), period);
 
     RunSettings settings;
     if (choice & 1) settings.ExclusionList[settings.ExclusionCount++] = "280";

@@ -27,6 +27,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr long kMemoryLimitKb = 16 * 1024;
+#ifdef ZEBU_SANITIZED
+constexpr bool kMemoryIsMeasured = false;  // the sanitizers' shadow memory is not the program's
+#else
+constexpr bool kMemoryIsMeasured = true;
+#endif
 
 std::string ReplacedEverywhere(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -220,7 +225,9 @@ TEST(LogLimits, EndlessAndLineLessInputsKeepMemorySmallAndWriteNothing) {
     ASSERT_EQ(::kill(endless.pid, SIGTERM), 0);
     ProcessResult stopped = endless.Wait(60s);
     EXPECT_EQ(stopped.exit_status, 128 + SIGTERM);
-    EXPECT_LT(stopped.peak_memory_kb, kMemoryLimitKb);
+    if (kMemoryIsMeasured) {
+        EXPECT_LT(stopped.peak_memory_kb, kMemoryLimitKb);
+    }
     EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{});
 
     // 300 MB of NULs, as a crashed disk leaves them: one line without end, of which a MiB is
@@ -234,7 +241,9 @@ TEST(LogLimits, EndlessAndLineLessInputsKeepMemorySmallAndWriteNothing) {
                                      dir.path());
         EXPECT_EQ(r.exit_status, 1) << run;
         EXPECT_NE(r.err.find("holds no line of a mailer log"), std::string::npos) << r.err;
-        EXPECT_LT(r.peak_memory_kb, kMemoryLimitKb) << run;
+        if (kMemoryIsMeasured) {
+            EXPECT_LT(r.peak_memory_kb, kMemoryLimitKb) << run;
+        }
         EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"ZEBURpt.Txt"}) << run;
     }
 }

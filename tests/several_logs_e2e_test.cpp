@@ -196,7 +196,7 @@ TEST(NoMailerLog, IsRefusedAndTheLastReportStays) {
         std::string line;
     } cases[] = {
         {{"FD.LOG"}, "", "FD.LOG holds no line of a mailer log"},
-        {{"FD.LOG"}, std::string("\x7F" "ELF\x02\x01\x01\0\0\0\r\n\x03\0>\0", 18),
+        {{"FD.LOG"}, std::string("\x7F" "ELF\x02\x01\x01\0\0\0\r\n\x03\0>\0", 16),
          "FD.LOG holds no line of a mailer log"},
         {{"FD.LOG", "fd.log"}, "Mail transfer completed\r\n-- no time --\r\n",
          "FD.LOG +1 holds no line of a mailer log"},

@@ -62,6 +62,15 @@ measure() {
 }
 
 ratio() { echo "$1 / $2" | bc -l | xargs printf '%.2f'; }
+# "same" when the last run's report and data file are those of the run with the system's sort.
+compare_outputs() {
+    if cmp -s "$work/ZEBURpt.Txt" "$work/report-system-sort.txt" &&
+        cmp -s "$work/ZEBURpt.Dat" "$work/data-system-sort.dat"; then
+        echo same
+    else
+        echo DIFFERENT
+    fi
+}
 above() { [ "$(echo "$1 > $2" | bc -l)" -eq 1 ]; }
 
 missed=0
@@ -90,19 +99,11 @@ SEOF
     measure builtin "$work/run_zebu.sh" ""
     builtin_rss=$(cat "$work/self_rss")
     grep -q "Finished Output: ZEBURpt.Txt" "$work/zebu.out" || { cat "$work/zebu.err" >&2; exit 1; }
-    same=DIFFERENT
-    if cmp -s "$work/ZEBURpt.Txt" "$work/report-system-sort.txt" &&
-        cmp -s "$work/ZEBURpt.Dat" "$work/data-system-sort.dat"; then
-        same=same
-    fi
+    same=$(compare_outputs)
     measure period "$work/run_zebu.sh" "$PATH" FROM=1980-01-01 TO=2079-12-31
     period_rss=$(cat "$work/self_rss")
     grep -q "Finished Output: ZEBURpt.Txt" "$work/zebu.out" || { cat "$work/zebu.err" >&2; exit 1; }
-    period_same=DIFFERENT
-    if cmp -s "$work/ZEBURpt.Txt" "$work/report-system-sort.txt" &&
-        cmp -s "$work/ZEBURpt.Dat" "$work/data-system-sort.dat"; then
-        period_same=same
-    fi
+    period_same=$(compare_outputs)
     report_lines=$(wc -l < "$work/ZEBURpt.Txt")
 
     lines=$(wc -l < "$log")

@@ -18,7 +18,6 @@ namespace zebu {
 
 namespace {
 
-constexpr const char* kStandardInput = "-";
 constexpr size_t kCopyBufferSize = 64 * 1024;
 
 [[noreturn]] void Fail(int number, std::string line) {

@@ -60,7 +60,7 @@ class LogBytes {
     static LogBytes FromMemory(std::string name, std::string_view bytes);
 
     LogBytes(LogBytes&&) noexcept = default;
-    LogBytes& operator=(LogBytes&&) noexcept = default;
+    LogBytes& operator=(LogBytes&&) = delete;
     ~LogBytes() = default;
 
     const std::string& Name() const { return name_; }

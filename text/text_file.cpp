@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -24,14 +25,22 @@ constexpr char kLf = '\n';
 constexpr char kCtrlZ = '\x1A';
 constexpr size_t kBufferSize = 64 * 1024;  // output buffer
 
+constexpr std::array<bool, 256> ByteSet(std::string_view bytes) {
+    std::array<bool, 256> set{};
+    for (char c : bytes) set[static_cast<unsigned char>(c)] = true;
+    return set;
+}
+constexpr auto kSpecialInTextItem = ByteSet({",\r\n\0\x1A", 5});
+constexpr auto kSpecialInNumber = ByteSet({" ,\r\0\x1A", 5});
+
 // Bytes that end an unquoted text item or need a decision of their own there.
 bool IsSpecialInTextItem(char c) {
-    return c == ',' || c == kCr || c == kLf || c == '\0' || c == kCtrlZ;
+    return kSpecialInTextItem[static_cast<unsigned char>(c)];
 }
 
 // Bytes that end a numeric item's text or need a decision of their own there.
 bool IsSpecialInNumber(char c) {
-    return c == ' ' || c == ',' || c == kCr || c == '\0' || c == kCtrlZ;
+    return kSpecialInNumber[static_cast<unsigned char>(c)];
 }
 
 }  // namespace
@@ -162,18 +171,22 @@ void TextReader::ConsumeItemEnd() {
 
 // The common shape of an item, taken where it lies in the buffer with no copy: the item and what
 // follows it are in the buffer, and the item ends at a byte the rules below decide on the spot
-// (a comma, a CR, for a number a blank). A numeric item's blanks after it are skipped; a comma,
-// or a CR with one LF right after it, is consumed; with a number any other byte stays for the
-// next item. Anything else (NUL, LF, Ctrl-Z, the buffer's end, a quote) gives false with nothing
-// consumed, and the byte-by-byte rules decide.
-bool TextReader::TakeItemInPlace(ItemKind kind, std::string_view& item) {
+// (a comma, a CR, for a number a blank). Blanks before the item are skipped, and so are a numeric
+// item's blanks after it; a comma, or a CR with one LF right after it, is consumed; with a number
+// any other byte stays for the next item. Anything else (NUL, LF, Ctrl-Z, the buffer's end, a
+// quote) gives false with nothing consumed, and the byte-by-byte rules decide.
+// Inlined into its two callers, so that each keeps only the branches of its own kind of item.
+[[gnu::always_inline]] inline bool TextReader::TakeItemInPlace(ItemKind kind,
+                                                               std::string_view& item) {
     const std::string_view buffered = input_.Buffered();
     const bool number = kind == ItemKind::kNumber;
-    size_t end = 0;
+    size_t start = 0;
+    while (start < buffered.size() && buffered[start] == ' ') ++start;
+    size_t end = start;
     if (number) {
         while (end < buffered.size() && !IsSpecialInNumber(buffered[end])) ++end;
     } else {
-        if (!buffered.empty() && buffered[0] == '"') return false;
+        if (start < buffered.size() && buffered[start] == '"') return false;
         while (end < buffered.size() && !IsSpecialInTextItem(buffered[end])) ++end;
     }
     size_t next = end;
@@ -192,16 +205,16 @@ bool TextReader::TakeItemInPlace(ItemKind kind, std::string_view& item) {
     } else {
         return false;
     }
-    item = buffered.substr(0, end);
+    item = buffered.substr(start, end - start);
     input_.Skip(consumed);
     return true;
 }
 
 std::string_view TextReader::ReadTextItemView() {
-    SkipBlanks();
-    if (AtEndOfFile()) throw Failure(failure::kInputPastEnd);
     std::string_view in_place;
     if (TakeItemInPlace(ItemKind::kText, in_place)) return in_place;
+    SkipBlanks();
+    if (AtEndOfFile()) throw Failure(failure::kInputPastEnd);
     item_.clear();
     if (input_.Peek() == '"') {
         input_.Get();
@@ -236,10 +249,10 @@ std::string_view TextReader::ReadTextItemView() {
 }
 
 std::string_view TextReader::ReadNumberText() {
-    SkipBlanks();
-    if (AtEndOfFile()) throw Failure(failure::kInputPastEnd);
     std::string_view in_place;
     if (TakeItemInPlace(ItemKind::kNumber, in_place)) return in_place;
+    SkipBlanks();
+    if (AtEndOfFile()) throw Failure(failure::kInputPastEnd);
     item_.clear();
     for (;;) {
         std::string_view buffered = input_.Buffered();

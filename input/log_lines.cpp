@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "input/log_name.h"
-#include "input/mailer_shape.h"
 #include "input/text_lines.h"
 
 namespace zebu {
@@ -99,6 +98,7 @@ void LogLines::RunPrePass(PrePassLines& pre_pass) {
     for (const auto& log : logs_) log->bytes.SetTap(nullptr);
     if (read_again_) StartOver();
     replaying_ = !kept_.Empty();
+    direct_ = nullptr;  // what was kept comes first
 }
 
 void LogLines::Keep(size_t log, std::string_view line) {
@@ -149,6 +149,7 @@ bool LogLines::Prefetch() {
         Log& log = *logs_[current_];
         if (!log.started) StartLog(log);
         if (log.reader.Exhausted()) {
+            direct_ = nullptr;
             log.reader.Close();
             log.bytes.Close();
             ++current_;
@@ -156,18 +157,17 @@ bool LogLines::Prefetch() {
         }
         std::string_view line = ReadLogLine(log.reader);
         if (selection_ && !selection_->Selects(line)) continue;
+        if (!selection_) direct_ = &log.reader;
         return Deliver(current_, line);
     }
 }
 
 bool LogLines::Deliver(size_t log, std::string_view line) {
-    pending_ = line;
-    has_pending_ = true;
     if (log != announced_) {
         announced_ = log;
         if (observer_ != nullptr) observer_->LogStarted(logs_[log]->bytes.Name());
     }
-    if (!saw_mailer_line_) saw_mailer_line_ = HasMailerShape(line);
+    Hold(line);
     return true;
 }
 

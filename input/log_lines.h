@@ -46,6 +46,7 @@
 #include "input/kept_lines.h"
 #include "input/log_bytes.h"
 #include "input/log_reader.h"
+#include "input/mailer_shape.h"
 #include "input/period.h"
 
 namespace zebu {
@@ -85,12 +86,21 @@ class LogLines {
     // needs, reading the logs in step with the scanner's reader.
     void RunPrePass(PrePassLines& pre_pass);
 
-    // True when no line of the scanner is left. Reads ahead up to the next line.
-    bool Exhausted() { return !has_pending_ && !Prefetch(); }
+    // True when no line of the scanner is left. Reads ahead up to the next line. While the lines
+    // come straight from one log's reader (nothing kept to give first, no period to choose by),
+    // that costs no more than reading the line.
+    bool Exhausted() {
+        if (has_pending_) return false;
+        if (direct_ != nullptr && !direct_->Exhausted()) {
+            Hold(ReadLogLine(*direct_));
+            return false;
+        }
+        return !Prefetch();
+    }
     // The scanner's next line; the view is valid until the next call. Must not be called when
     // Exhausted().
     std::string_view Next() {
-        if (!has_pending_) Prefetch();
+        if (!has_pending_) Exhausted();
         has_pending_ = false;
         return pending_;
     }
@@ -116,6 +126,11 @@ class LogLines {
     void StartOver();
     bool Prefetch();
     bool Deliver(size_t log, std::string_view line);
+    void Hold(std::string_view line) {
+        pending_ = line;
+        has_pending_ = true;
+        if (!saw_mailer_line_) saw_mailer_line_ = HasMailerShape(line);
+    }
 
     std::vector<std::unique_ptr<Log>> logs_;
     Period period_;
@@ -125,6 +140,7 @@ class LogLines {
     KeptLines kept_;
     bool replaying_ = false;
     bool read_again_ = false;
+    LogReader* direct_ = nullptr;  // the reader the lines come straight from, if they do
     std::string_view pending_;
     bool has_pending_ = false;
     size_t announced_ = SIZE_MAX;  // the log whose lines the scanner last had

@@ -8,10 +8,11 @@
 
 namespace zebu {
 
-Failure::Failure(int number, std::string path)
+Failure::Failure(int number, std::string path, int system_error)
     : std::runtime_error("failure " + std::to_string(number)),
       number_(number),
-      path_(std::move(path)) {}
+      path_(std::move(path)),
+      system_error_(system_error) {}
 
 namespace {
 
@@ -52,23 +53,25 @@ int FailureNumberForError(int err, const std::string& path) {
         case ELOOP:  // a symbolic link where the program's own file belongs
             return failure::kPathFileAccessError;
         case ENAMETOOLONG:
-            return 64;  // "Bad file name"
+            return failure::kBadFileName;
         case EEXIST:
-            return 58;  // "File already exists"
+            return failure::kFileAlreadyExists;
         case EXDEV:
-            return 74;  // "Rename accross disks"
+            return failure::kRenameAcrossDisks;
         case EBADF:
-            return 52;  // "Bad file name or number"
+            return failure::kBadFileNameOrNumber;
+        case EOPNOTSUPP:
+            return failure::kAdvancedFeatureUnavailable;
         case ENXIO:
         case ENODEV:
-            return 68;  // "Device unavailable"
+            return failure::kDeviceUnavailable;
         default:
             return kUnknownBase + err;
     }
 }
 
 void ThrowSystemFailure(int err, const std::string& path) {
-    throw Failure(FailureNumberForError(err, path), path);
+    throw Failure(FailureNumberForError(err, path), path, err);
 }
 
 }  // namespace zebu

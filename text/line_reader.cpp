@@ -37,7 +37,7 @@ void LineReader::Attach(FileDescriptor fd, std::string path) {
 }
 
 bool LineReader::Fill() {
-    if (!IsOpen()) throw Failure(52);  // "Bad file name or number": not open
+    if (!IsOpen()) throw Failure(failure::kBadFileNameOrNumber);  // not open
     buffer_start_ += static_cast<int64_t>(end_);
     pos_ = 0;
     end_ = ReadSome(fd_.Get(), buffer_.data(), buffer_.size(), path_);

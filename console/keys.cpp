@@ -8,6 +8,7 @@
 
 #include "console/cp437.h"
 #include "console/terminal.h"
+#include "text/exit_cleanup.h"
 
 namespace zebu {
 
@@ -199,7 +200,10 @@ TerminalKeys::Waited TerminalKeys::ReadMore(int timeout_ms, bool watch_events) {
         pollfd waits[2] = {{fd_, POLLIN, 0}, {TerminalEventFd(), POLLIN, 0}};
         nfds_t count = watch_events && waits[1].fd >= 0 ? 2 : 1;
         int ready = ::poll(waits, count, timeout_ms);
-        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 && errno == EINTR) {
+            ThrowIfStopped();
+            continue;
+        }
         if (ready == 0) return Waited::kNothing;
         if (ready > 0 && count == 2 && (waits[1].revents & POLLIN) != 0) {
             DrainTerminalEvents();
@@ -212,7 +216,10 @@ TerminalKeys::Waited TerminalKeys::ReadMore(int timeout_ms, bool watch_events) {
         }
         char bytes[256];
         ssize_t got = ready < 0 ? -1 : ::read(fd_, bytes, sizeof bytes);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            ThrowIfStopped();
+            continue;
+        }
         if (got <= 0) {
             ended_ = true;
             return Waited::kNothing;

@@ -170,8 +170,8 @@ void InstallGuard(int fd) {
     if (fd >= 0) guard.fd = fd;
     if (guard.installed) return;
     guard.installed = true;
-    // The terminating signals put the terminal back first, then the run's files are cleaned up.
-    InstallTerminatingSignalHandlers(RestoreFromAnyContext);
+    // A program that ends by a terminating signal puts the terminal back right before.
+    InstallSignalHandling(RestoreFromAnyContext);
     InstallStopAndResizeHandlers();
     std::atexit([] { RestoreFromAnyContext(); });
 }

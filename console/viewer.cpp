@@ -33,10 +33,10 @@ void CopyReport(const std::string& path, std::FILE* out) {
     for (size_t got; (got = ReadSome(report.Get(), block, sizeof block, path)) > 0;) {
         if (std::fwrite(block, 1, got, out) != got) {
             if (errno == EPIPE) return;
-            ThrowSystemFailure(errno, "");
+            ThrowSystemFailure(errno, "standard output");
         }
     }
-    if (std::fflush(out) != 0 && errno != EPIPE) ThrowSystemFailure(errno, "");
+    if (std::fflush(out) != 0 && errno != EPIPE) ThrowSystemFailure(errno, "standard output");
 }
 
 // The report on a terminal that has no keyboard to page with: every line as its glyphs, so that

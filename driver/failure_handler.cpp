@@ -18,10 +18,11 @@ FailureFacts FactsOf(std::exception_ptr failure) {
         facts.path = f.Path();
         facts.lines = f.Lines();
         facts.already_shown = f.IsAlreadyShown();
+        facts.stop_signal = f.StopSignal();
     } catch (const std::bad_alloc&) {
         facts.number = failure::kOutOfMemory;
     } catch (...) {
-        facts.number = 51;  // "Internal error"
+        facts.number = failure::kInternalError;
     }
     return facts;
 }
@@ -29,6 +30,10 @@ FailureFacts FactsOf(std::exception_ptr failure) {
 void FailureHandler(std::exception_ptr failure, Console& console) {
     FailureFacts facts = FactsOf(failure);
     CleanUpAfterAbnormalEnd();
+    // A run stopped by a signal ends by it, whatever failure its stop brought about on the way
+    // (a child that the signal ended, say): nothing is shown.
+    if (int signal_number = facts.stop_signal != 0 ? facts.stop_signal : StopSignal())
+        EndBySignal(signal_number);
     if (facts.already_shown) return;
     console.screen.EndLine();
     console.screen.ResetScrollRegion();

@@ -16,12 +16,14 @@ struct FailureFacts {
     std::string path;
     std::vector<std::string> lines;  // below the message
     bool already_shown = false;
+    int stop_signal = 0;  // the terminating signal of Failure::Stopped
 };
 FailureFacts FactsOf(std::exception_ptr failure);
 
-// Handles the failure in `failure`: stops what the run started and removes its unfinished files
-// (unless the work files are to be kept, only the unpublished outputs), shows the error box
-// (unless the step that found it has shown it already). The program then ends with status 1.
+// Handles the failure in `failure`: removes the run's unfinished files (unless the work files
+// are to be kept, only the unpublished outputs) and stops what the run started. A run stopped by
+// a terminating signal then ends by that signal; otherwise the error box is shown (unless the
+// step that found it has shown it already), and the program then ends with status 1.
 void FailureHandler(std::exception_ptr failure, Console& console);
 
 }  // namespace zebu

@@ -12,8 +12,12 @@
 #include "driver/command_line.h"
 #include "driver/program.h"
 #include "driver/system_name.h"
+#include "text/exit_cleanup.h"
+#include "text/file_io.h"
 
 int main(int argc, char** argv) {
+    const zebu::StandardDescriptors standard = zebu::OpenClosedStandardDescriptors();
+    zebu::InstallSignalHandling();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     zebu::Console console;
     std::unique_ptr<zebu::TerminalMirror> mirror;
@@ -33,5 +37,5 @@ int main(int argc, char** argv) {
     // changed with -SN (a packaged one); the stored name stays as it is.
     const std::string system_name_field =
         zebu::SystemNameFieldForRun(zebu::StoredSystemNameField(), std::getenv("ZEBU_SYSTEM_NAME"));
-    return zebu::RunZebu(arguments, console, system_name_field, zebu::LocalToday());
+    return zebu::RunZebu(arguments, console, system_name_field, zebu::LocalToday(), standard);
 }

@@ -1,9 +1,6 @@
 #include "driver/program.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -27,6 +24,7 @@
 #include "sort/sort_stage.h"
 #include "text/exit_cleanup.h"
 #include "text/failure.h"
+#include "text/file_io.h"
 #include "text/format.h"
 #include "text/program_info.h"
 
@@ -36,8 +34,6 @@ namespace {
 
 constexpr int kMissingFileRow = 15;
 constexpr int kMissingFileColumn = 24;
-constexpr int kWaitingRow = 12;
-constexpr int kStatusColumn = 15;
 
 // The writers the report's facts go to: the text report and the data file. Each writes into a
 // file of the run state, under a temporary name until the run publishes it.
@@ -52,12 +48,14 @@ struct ReportWriters {
 
 // Everything one run owns, from start-up to the end.
 struct ProgramState {
-    ProgramState(Console& console, std::string_view system_name_field, const CivilDate& today)
-        : console(console), system_name_field(system_name_field), today(today) {}
+    ProgramState(Console& console, std::string_view system_name_field, const CivilDate& today,
+                 const StandardDescriptors& standard)
+        : console(console), system_name_field(system_name_field), today(today), standard(standard) {}
 
     Console& console;
     std::string_view system_name_field;
-    CivilDate today;  // the relative dates of FROM= and TO= count from it
+    CivilDate today;               // the relative dates of FROM= and TO= count from it
+    StandardDescriptors standard;  // which of them were closed when the program started
     std::vector<Cell> saved_screen;
     RunSettings settings;
     ScannerState scan;
@@ -69,7 +67,6 @@ struct ProgramState {
     std::unique_ptr<ReportWriters> writers;
     std::unique_ptr<ProgressDisplay> progress;
     std::optional<DirectoryLock> run_lock;
-    bool standard_input_closed = false;  // descriptor 0 was closed when the program started
 };
 
 // The reading of the logs, as the status line shows it: the bytes read before the scan, then the
@@ -156,28 +153,21 @@ void RemoveWorkFilesOnAbnormalExit(const RunSettings& settings) {
     for (const char* name : kAllWorkFiles) RemoveOnAbnormalExit(name);
 }
 
-// Waits, saying so on the screen, while another run works in the current directory.
-void TakeRunLock(ProgramState& state) {
+// Takes the directory for this run, once the run is ready to write into it; waits while another
+// run works there. Temporary files that killed runs left behind go now.
+void TakeDirectory(ProgramState& state) {
+    const std::chrono::seconds limit = RunLockWaitLimit(state.console);
     state.run_lock.emplace(".");
-    if (state.run_lock->TryLock()) return;
-    Screen& screen = state.console.screen;
-    screen.MoveCursor(kWaitingRow, kStatusColumn);
-    screen.Write("Waiting for the other ZEBU run in this directory to finish...");
-    state.console.Present();
-    state.run_lock->Lock();
-    screen.MoveCursor(kWaitingRow, 1);
-    screen.Write(std::string(kScreenColumns, ' '));
-    state.console.Present();
+    TakeRunLock(*state.run_lock, state.console, limit);
+    RemoveStaleTemporaries(".");
 }
 
-void DeleteWorkFiles(const ScannerState& scan) {
-    for (const char* name : {kSessionWorkFile, kTransferWorkFile, kUndialableWorkFile,
-                             kCostWorkFile, kCostValuesWorkFile}) {
-        ::unlink(name);
-    }
-    if (scan.SessionRecordsWritten) ::unlink(kSortedSessionFile);
-    if (scan.TransferRecordsWritten) ::unlink(kSortedTransferFile);
-    if (scan.UndialableRecordsWritten) ::unlink(kSortedUndialableFile);
+// The report and the data file (when one was written) take their places together.
+void PublishOutputs(ProgramState& state) {
+    OutputSet outputs;
+    if (state.data_file.AwaitsPublishing()) outputs.Add(state.data_file.TakeForPublishing());
+    outputs.Add(state.report.TakeForPublishing());
+    outputs.Publish();
 }
 
 // The report parts after the sort stage, then the finish.
@@ -186,15 +176,16 @@ int BuildReportAndFinish(ProgramState& state) {
                   state.console,  state.part_one, state.part_two, state.writers->facts};
     BuildReportParts(run);
     // The new outputs replace the old ones only now that the whole report is written.
-    state.data_file.Publish();
-    state.report.Publish();
+    PublishOutputs(state);
+    ThrowIfStopped();
 
-    state.progress->ShowFinished();
-    if (state.settings.DeleteWorkFiles) DeleteWorkFiles(state.scan);
-    // The directory is free for the next run now, even while the viewer shows this report; the
-    // names this run removes on a failure may soon be that run's files.
+    // Nothing of the run is left and the directory is free for the next run before the last
+    // line: a reader of that line that has gone away (zebu | true) finds the run complete. The
+    // names this run removes on a failure may soon be the next run's files.
+    if (state.settings.DeleteWorkFiles) RemoveWorkFiles();
     for (const char* name : kAllWorkFiles) ForgetOnAbnormalExit(name);
     state.run_lock.reset();
+    state.progress->ShowFinished();
     state.console.screen.ResetScrollRegion();
     if (state.settings.ListReport) {
         return ReportViewer(state.console, kReportFile, state.saved_screen);
@@ -211,12 +202,12 @@ void ScanTheLogs(ProgramState& state) {
     RunSettings& settings = state.settings;
     ReadingProgress reading(*state.progress);
     LogLines lines(settings.LogNames, Period{settings.PeriodFrom, settings.PeriodTo},
-                   state.standard_input_closed, &reading);
+                   state.standard.input_was_closed, &reading);
     settings.PeriodStart = FindPeriodStart(lines, state.scan.CurrentLine);
     if (lines.Exhausted()) NothingInThePeriod(settings);
     reading.ScanStarts();
 
-    TakeRunLock(state);
+    TakeDirectory(state);
     WorkFiles files;
     RemoveWorkFilesOnAbnormalExit(settings);
     files.CreateAll();
@@ -268,22 +259,17 @@ int RunFromStart(ProgramState& state, const std::vector<std::string>& arguments)
     return RunAnalysis(state);
 }
 
-bool StandardInputIsClosed() {
-    return ::fcntl(STDIN_FILENO, F_GETFD) < 0 && errno == EBADF;
-}
-
 }  // namespace
 
 int RunZebu(const std::vector<std::string>& arguments, Console& console,
-            std::string_view system_name_field, const CivilDate& today) {
-    // Before anything opens a file, which would take descriptor 0 when it is closed.
-    const bool standard_input_closed = StandardInputIsClosed();
-    InstallTerminatingSignalHandlers();
-    ProgramState state(console, system_name_field, today);
-    state.standard_input_closed = standard_input_closed;
+            std::string_view system_name_field, const CivilDate& today,
+            const StandardDescriptors& standard) {
+    ProgramState state(console, system_name_field, today, standard);
     state.saved_screen = console.screen.SaveRect(1, 1, kScreenRows, kScreenColumns);
     try {
-        return RunFromStart(state, arguments);
+        int status = RunFromStart(state, arguments);
+        ThrowIfStopped();  // a signal that came after the last step that looks
+        return status;
     } catch (...) {
         FailureHandler(std::current_exception(), console);
         return 1;

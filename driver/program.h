@@ -9,13 +9,17 @@
 
 #include "console/console.h"
 #include "settings/civil_date.h"
+#include "text/file_io.h"
 
 namespace zebu {
 
 // Runs the analyzer in the current directory with the program's arguments; gives the exit
-// status. `system_name_field` is the 44-byte name field the report shows; `today` is the date
-// that FROM= and TO= count from.
+// status, or ends the program by the terminating signal that stopped it. `system_name_field` is
+// the 44-byte name field the report shows; `today` is the date that FROM= and TO= count from;
+// `standard` tells which standard descriptors were closed at start-up (main() has opened them on
+// /dev/null). The signal handling is installed.
 int RunZebu(const std::vector<std::string>& arguments, Console& console,
-            std::string_view system_name_field, const CivilDate& today);
+            std::string_view system_name_field, const CivilDate& today,
+            const StandardDescriptors& standard);
 
 }  // namespace zebu

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -163,19 +164,45 @@ int64_t FindLeadIn(int fd, const std::string& path, size_t block_size) {
 
 namespace {
 
-// The copy takes the program's owner, group and mode; a copy that cannot have all three (another
-// user's program in a directory this user may write) is refused rather than put in its place.
-void GiveOldIdentity(const TemporaryFile& copy, const struct stat& old_status) {
-    // The owner first: changing it may clear the set-id bits that the mode then puts back.
+// The extended attributes of the open file `from` (file capabilities, security labels, ACLs) on
+// the open file `to`. One that cannot be given is a failure: the patched program would otherwise
+// lose what it may do.
+void CopyExtendedAttributes(int from, int to, const std::string& path) {
+    ssize_t size = ::flistxattr(from, nullptr, 0);
+    if (size < 0) {
+        if (errno == ENOTSUP) return;  // a file system without them: nothing to keep
+        ThrowSystemFailure(errno, path);
+    }
+    std::vector<char> names(static_cast<size_t>(size));
+    size = ::flistxattr(from, names.data(), names.size());
+    if (size < 0) ThrowSystemFailure(errno, path);
+    for (size_t at = 0; at < static_cast<size_t>(size); at += std::strlen(names.data() + at) + 1) {
+        const char* name = names.data() + at;
+        ssize_t length = ::fgetxattr(from, name, nullptr, 0);
+        if (length < 0) ThrowSystemFailure(errno, path);
+        std::vector<char> value(static_cast<size_t>(length));
+        length = ::fgetxattr(from, name, value.data(), value.size());
+        if (length < 0 || ::fsetxattr(to, name, value.data(), static_cast<size_t>(length), 0) != 0)
+            ThrowSystemFailure(errno, path);
+    }
+}
+
+// The copy takes the program's owner, group, mode and extended attributes; a copy that cannot
+// have all of them (another user's program in a directory this user may write, a capability that
+// only root may set) is refused rather than put in its place.
+void GiveOldIdentity(int old_fd, const PendingFile& copy, const struct stat& old_status,
+                     const std::string& path) {
+    // The owner first: changing it may clear the set-id bits and capabilities that the mode and
+    // the attributes then put back.
     if (::fchown(copy.Fd(), old_status.st_uid, old_status.st_gid) != 0)
-        ThrowSystemFailure(errno, copy.Path());
-    if (::fchmod(copy.Fd(), old_status.st_mode & 07777) != 0)
-        ThrowSystemFailure(errno, copy.Path());
+        ThrowSystemFailure(errno, path);
+    if (::fchmod(copy.Fd(), old_status.st_mode & 07777) != 0) ThrowSystemFailure(errno, path);
+    CopyExtendedAttributes(old_fd, copy.Fd(), path);
     struct stat new_status {};
-    if (::fstat(copy.Fd(), &new_status) != 0) ThrowSystemFailure(errno, copy.Path());
+    if (::fstat(copy.Fd(), &new_status) != 0) ThrowSystemFailure(errno, path);
     if (new_status.st_uid != old_status.st_uid || new_status.st_gid != old_status.st_gid ||
         (new_status.st_mode & 07777) != (old_status.st_mode & 07777)) {
-        throw Failure(failure::kPermissionDenied, copy.Path());
+        throw Failure(failure::kPermissionDenied, path);
     }
 }
 
@@ -191,13 +218,13 @@ PatchResult PatchSystemName(const std::string& path, std::string_view name_with_
     int64_t lead_in = FindLeadIn(old_file.Get(), path);
     if (lead_in < 0) return PatchResult::kNoLeadIn;
 
-    // The new program file is removed if anything goes wrong before it has replaced the old one,
-    // and by the signal handlers if the program is stopped meanwhile.
-    TemporaryFile copy = TemporaryFile::CreateBeside(path);
-    CopyWithPatch(old_file.Get(), path, copy.Fd(), copy.Path(), lead_in + kNameOffset,
+    // The new program file has no name until it replaces the old one: anything that goes wrong
+    // before, a signal or a kill included, leaves nothing of it.
+    PendingFile copy = PendingFile::CreateFor(path);
+    CopyWithPatch(old_file.Get(), path, copy.Fd(), path, lead_in + kNameOffset,
                   name_with_end_mark);
-    GiveOldIdentity(copy, old_status);
-    copy.Replace();
+    GiveOldIdentity(old_file.Get(), copy, old_status, path);
+    copy.Publish();
     return PatchResult::kUpdated;
 }
 

@@ -44,8 +44,9 @@ enum class PatchResult { kUpdated, kNoLeadIn };
 
 // Writes `name_with_end_mark` into the file at `path` from the third byte of its first "P^" on.
 // A running program cannot be written into, so the patched program is written to a new file in
-// the same directory, with the same permissions (and owner, where allowed), flushed to the disk
-// and renamed over the old one. Any failure leaves the old file as it was and is thrown as a
+// the same directory, with the same owner, group, permissions and extended attributes (file
+// capabilities included), flushed to the disk and renamed over the old one; a copy that cannot
+// have all of them is refused. Any failure leaves the old file as it was and is thrown as a
 // Failure; a file without a lead-in is left unchanged and reported as kNoLeadIn.
 PatchResult PatchSystemName(const std::string& path, std::string_view name_with_end_mark);
 

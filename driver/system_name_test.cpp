@@ -2,13 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
+#include <sys/xattr.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,8 @@
 
 #include "console/keys.h"
 #include "text/failure.h"
+#include "text/file_faults.h"
+#include "text/test_support.h"
 
 namespace zebu {
 namespace {
@@ -152,24 +155,66 @@ TEST(PatchSystemName, AFailedWriteLeavesTheOldFileAsItWas) {
     ScratchDir dir;
     const std::string original = FakeProgram(3000) + std::string(200000, 'z');
     std::string path = dir.Write("zebu", original);
-    // A file-size limit below the program's size makes the write of the new file fail.
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 100000;
-    auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    int number = 0;
-    try {
-        PatchSystemName(path, "NEW@");
-    } catch (const Failure& failure) {
-        number = failure.Number();
-    }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, old_handler);
-    EXPECT_EQ(number, failure::kDiskFull);
+    FaultPlan plan;
+    plan.FailWrites("zebu", 2, ENOSPC);  // the disk fills while the new file is written
+    ScopedFileFaults faults(plan);
+    EXPECT_EQ(FailureNumberOf([&] { PatchSystemName(path, "NEW@"); }), failure::kDiskFull);
     EXPECT_EQ(ReadAll(path), original);
-    EXPECT_EQ(dir.EntryCount(), 1u) << "the half-written file was removed";
+    EXPECT_EQ(dir.EntryCount(), 1u) << "the half-written file was left";
+}
+
+// A file capability as the kernel stores it (revision 2): CAP_NET_BIND_SERVICE, effective.
+std::string NetBindCapability() {
+    const uint32_t words[5] = {0x02000001u, 1u << 10, 0, 0, 0};
+    return std::string(reinterpret_cast<const char*>(words), sizeof words);
+}
+
+std::string AttributeOf(const std::string& path, const char* name) {
+    char value[64];
+    ssize_t length = ::getxattr(path.c_str(), name, value, sizeof value);
+    return length < 0 ? std::string() : std::string(value, static_cast<size_t>(length));
+}
+
+TEST(PatchSystemName, KeepsTheProgramsExtendedAttributesAndCapabilities) {
+    if (::geteuid() != 0) GTEST_SKIP() << "setting a file capability needs root";
+    ScratchDir dir;
+    std::string path = dir.Write("zebu", FakeProgram(100));
+    const std::string capability = NetBindCapability();
+    ASSERT_EQ(::setxattr(path.c_str(), "user.zebu.note", "kept", 4, 0), 0);
+    ASSERT_EQ(::setxattr(path.c_str(), "security.capability", capability.data(),
+                         capability.size(), 0),
+              0);
+    ASSERT_EQ(PatchSystemName(path, "NEW@"), PatchResult::kUpdated);
+    EXPECT_EQ(AttributeOf(path, "user.zebu.note"), "kept");
+    EXPECT_EQ(AttributeOf(path, "security.capability"), capability);
+}
+
+// A user may replace their own program, but not give the copy a capability: refused, and the
+// program stays as it was.
+TEST(PatchSystemName, ACapabilityThatCannotBeKeptIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "setting a file capability needs root";
+    ScratchDir dir;
+    const std::string original = FakeProgram(100);
+    std::string path = dir.Write("zebu", original);
+    const std::string capability = NetBindCapability();
+    ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::setxattr(path.c_str(), "security.capability", capability.data(),
+                         capability.size(), 0),
+              0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(200);
+        ::_exit(FailureNumberOf([&] { PatchSystemName(path, "NEW@"); }));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), failure::kPermissionDenied);
+    EXPECT_EQ(ReadAll(path), original);
+    EXPECT_EQ(AttributeOf(path, "security.capability"), capability);
+    EXPECT_EQ(dir.EntryCount(), 1u);
 }
 
 TEST(PatchSystemName, ADirectoryTheUserMayNotWriteIsPermissionDenied) {

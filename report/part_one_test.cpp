@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "report/report_harness.h"
 #include "report/report_rows.h"
-#include "text/full_disk_test_support.h"
+#include "text/file_faults.h"
 
 namespace zebu {
 namespace {
@@ -176,8 +178,10 @@ TEST_F(PartOneBuild, NoSessionRecordsGiveTheEmptyPartAndNoDataFile) {
 
 TEST_F(PartOneBuild, DataFileOnAFullDiskFails) {
     h.settings.MakeDataFile = true;
+    FaultPlan plan;
+    plan.FailWrites("ZEBURpt.Dat", 1, ENOSPC);
+    ScopedFileFaults faults(plan);
     EXPECT_EQ(report_test::FailureNumberOf([&] {
-                  FullDiskAfter full(0);
                   Build({"9:999/1        , 1 , 1 , 0 , 1000 , 0 , 10 , 0 ", EndSentinelLine()});
               }),
               failure::kDiskFull);

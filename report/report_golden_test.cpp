@@ -3,13 +3,15 @@
 // CR LF). Also the spinner counts, the fallback to the built-in sort, the empty sorted copy and
 // a full disk.
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include "report/report_harness.h"
 #include "sort/system_sort.h"
 #include "text/child_process.h"
-#include "text/full_disk_test_support.h"
+#include "text/file_faults.h"
 
 namespace zebu {
 namespace {
@@ -244,11 +246,10 @@ TEST(GoldenReports, FullDiskForTheReportFails) {
     ScratchDirectory dir;
     ReportHarness h;
     Prepare(h, mix, BoxStyle::HighAscii);
-    EXPECT_EQ(report_test::FailureNumberOf([&] {
-                  FullDiskAfter full(1000);
-                  h.Run("ZEBURpt.Txt");
-              }),
-              failure::kDiskFull);
+    FaultPlan plan;
+    plan.FailWrites("ZEBURpt.Txt", 1, ENOSPC);
+    ScopedFileFaults faults(plan);
+    EXPECT_EQ(report_test::FailureNumberOf([&] { h.Run("ZEBURpt.Txt"); }), failure::kDiskFull);
 }
 
 }  // namespace

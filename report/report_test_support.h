@@ -15,6 +15,7 @@
 
 #include "console/cp437.h"
 #include "text/failure.h"
+#include "text/test_support.h"
 
 namespace zebu::report_test {
 
@@ -103,15 +104,7 @@ inline std::vector<std::string> SplitCrLf(const std::string& bytes) {
     return lines;
 }
 
-// The failure number an action throws, or 0.
-inline int FailureNumberOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& f) {
-        return f.Number();
-    }
-    return 0;
-}
+using ::zebu::FailureNumberOf;
 
 // Sets PATH for the lifetime of the object.
 class PathSetting {

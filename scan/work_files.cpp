@@ -1,9 +1,13 @@
 #include "scan/work_files.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "text/failure.h"
 #include "text/format.h"
@@ -96,15 +100,21 @@ void WorkFiles::CreateCostValues(const std::string& directory) {
 }
 
 void WorkFiles::CloseAll() {
-    int first_failure = 0;
+    std::optional<Failure> first_failure;
     for (TextWriter* file : {&Session, &Transfer, &Undialable, &Cost, &CostValues}) {
         try {
             file->Close();
         } catch (const Failure& failure) {
-            if (first_failure == 0) first_failure = failure.Number();
+            if (!first_failure) first_failure = failure;
         }
     }
-    if (first_failure != 0) throw Failure(first_failure);
+    if (first_failure) throw *first_failure;  // with the file it names
+}
+
+void RemoveWorkFiles() {
+    for (const char* name : kAllWorkFiles) {
+        if (::unlink(name) != 0 && errno != ENOENT) ThrowSystemFailure(errno, name);
+    }
 }
 
 void StoreNodeId(ScannerState& state, std::string_view text) {

@@ -28,6 +28,11 @@ inline constexpr const char* kAllWorkFiles[] = {
     kSortedSessionFile, kSortedTransferFile, kSortedUndialableFile, kCostValuesWorkFile,
 };
 
+// Removes every work file and sorted copy there is ("ZEBUTMP?.$$?"): the one way they go, at the
+// end of a run and after the empty sorted copy. A name that is not there is no failure; one that
+// cannot be removed is.
+void RemoveWorkFiles();
+
 // The four work files, open for writing during the scan, and the cost values when they are kept.
 struct WorkFiles {
     TextWriter Session;

@@ -1,7 +1,6 @@
 #include "sort/builtin_sort.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,17 +52,19 @@ class LineOutput {
     std::string buffer_;
 };
 
-// An unnamed temporary file: created next to the output and unlinked at once.
-FileDescriptor CreateRunFile(const std::string& directory) {
-    std::string name = directory + "/ZEBUsort.XXXXXX";
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) ThrowSystemFailure(errno, name);
-    ::unlink(name.c_str());
-    return FileDescriptor(fd);
+// Where the runs of one sort live: unnamed files beside the output, named in failures by the
+// output they are made for.
+struct RunPlace {
+    std::string directory;
+    std::string output;
+};
+
+FileDescriptor CreateRunFile(const RunPlace& place) {
+    return CreateUnnamedFile(place.directory);
 }
 
-void Rewind(const FileDescriptor& run, const std::string& directory) {
-    if (::lseek(run.Get(), 0, SEEK_SET) < 0) ThrowSystemFailure(errno, directory);
+void Rewind(const FileDescriptor& run, const std::string& output) {
+    if (::lseek(run.Get(), 0, SEEK_SET) < 0) ThrowSystemFailure(errno, output);
 }
 
 constexpr size_t kPrefixBytes = sizeof(uint64_t);
@@ -151,7 +152,7 @@ class RunBuffer {
 // Merges the runs into `out`: repeatedly writes the smallest current line of all runs, chosen by
 // a tournament (a loser tree), so that each line costs as many comparisons as the tree has
 // levels. Each line is a view into its run's reader, valid until that run is read again.
-void MergeRuns(std::vector<FileDescriptor>& runs, LineOutput& out, const std::string& directory) {
+void MergeRuns(std::vector<FileDescriptor>& runs, LineOutput& out, const std::string& output) {
     struct Source {
         LineReader input{LineEnd::kLineFeed, kMergeBufferSize};
         LineKey key;
@@ -165,8 +166,8 @@ void MergeRuns(std::vector<FileDescriptor>& runs, LineOutput& out, const std::st
     const size_t count = runs.size();
     std::vector<Source> sources(count);
     for (size_t i = 0; i < count; ++i) {
-        Rewind(runs[i], directory);
-        sources[i].input.Attach(std::move(runs[i]), directory);
+        Rewind(runs[i], output);
+        sources[i].input.Attach(std::move(runs[i]), output);
         sources[i].Next();
     }
     // A run that has ended counts as larger than any line.
@@ -202,15 +203,14 @@ void MergeRuns(std::vector<FileDescriptor>& runs, LineOutput& out, const std::st
 // few however large the input is.
 class RunLevels {
   public:
-    RunLevels(size_t fan_in, std::string directory)
-        : fan_in_(fan_in), directory_(std::move(directory)) {}
+    RunLevels(size_t fan_in, RunPlace place) : fan_in_(fan_in), place_(std::move(place)) {}
 
     bool Empty() const { return levels_.empty(); }
 
     // Sorts the buffer into a new run of level 0.
     void AddRun(RunBuffer& buffer) {
-        FileDescriptor run = CreateRunFile(directory_);
-        LineOutput run_out(run.Get(), directory_);
+        FileDescriptor run = CreateRunFile(place_);
+        LineOutput run_out(run.Get(), place_.output);
         buffer.SortInto(run_out);
         Add(0, std::move(run));
     }
@@ -227,7 +227,7 @@ class RunLevels {
             runs.erase(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(fan_in_));
             runs.push_back(Merged(group));
         }
-        MergeRuns(runs, out, directory_);
+        MergeRuns(runs, out, place_.output);
     }
 
   private:
@@ -241,14 +241,14 @@ class RunLevels {
     }
 
     FileDescriptor Merged(std::vector<FileDescriptor>& runs) {
-        FileDescriptor merged = CreateRunFile(directory_);
-        LineOutput merged_out(merged.Get(), directory_);
-        MergeRuns(runs, merged_out, directory_);
+        FileDescriptor merged = CreateRunFile(place_);
+        LineOutput merged_out(merged.Get(), place_.output);
+        MergeRuns(runs, merged_out, place_.output);
         return merged;
     }
 
     size_t fan_in_;
-    std::string directory_;
+    RunPlace place_;
     std::vector<std::vector<FileDescriptor>> levels_;
 };
 
@@ -260,7 +260,7 @@ void SortFileLines(const std::string& input, const std::string& output, const So
 
     // Cut the input into sorted runs; a single run goes straight to the output.
     RunBuffer buffer(limits.RunBytes);
-    RunLevels runs(std::max<size_t>(limits.MergeFanIn, 2), DirectoryOf(output));
+    RunLevels runs(std::max<size_t>(limits.MergeFanIn, 2), {DirectoryOf(output), output});
     std::string_view line;
     while (lines.ReadLine(line)) {
         if (!buffer.Empty() &&

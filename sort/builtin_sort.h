@@ -15,9 +15,9 @@ struct SortLimits {
 };
 
 // Sorts the lines of `input` into `output` (created fresh). A line ends at LF; a last line
-// without LF gets one, as the system's sort does. Temporary runs live in the directory of
-// `output` and are unlinked at once, so none is left behind even when the program is stopped.
-// Errors of the operating system are thrown as Failure (a full disk is 61).
+// without LF gets one, as the system's sort does. The runs are unnamed files in the directory of
+// `output`, so none is left behind however the program ends. Errors of the operating system are
+// thrown as Failure naming `output` (a full disk is 61).
 void SortFileLines(const std::string& input, const std::string& output,
                    const SortLimits& limits = {});
 

@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <random>
 
 #include "report/report_test_support.h"
 #include "sort/system_sort.h"
 #include "text/child_process.h"
-#include "text/full_disk_test_support.h"
+#include "text/file_faults.h"
 
 namespace zebu {
 namespace {
@@ -89,14 +91,28 @@ TEST(BuiltInSort, SameBytesAsTheSystemSort) {
 
 TEST(BuiltInSort, FailuresOfFiles) {
     ScratchDirectory dir;
-    WriteBytes("in.txt", "b\na\n");
+    WriteBytes("in.txt", "f\ne\nd\nc\nb\na\n");  // several runs of 64 bytes
     EXPECT_EQ(FailureNumberOf([] { SortFileLines("missing.txt", "out.txt"); }),
               failure::kFileNotFound);
-    EXPECT_EQ(FailureNumberOf([] {
-                  FullDiskAfter full(2);
-                  SortFileLines("in.txt", "out.txt");
-              }),
-              failure::kDiskFull);
+    // A full disk while the runs are written (named by the output they are for), and while the
+    // output is.
+    for (int call : {1, 2}) {
+        FaultPlan plan;
+        plan.FailWrites("out.txt", call, ENOSPC);
+        ScopedFileFaults faults(plan);
+        std::string named;
+        EXPECT_EQ(FailureNumberOf([&] {
+                      try {
+                          SortFileLines("in.txt", "out.txt", {.RunBytes = 64, .MergeFanIn = 2});
+                      } catch (const Failure& f) {
+                          named = f.Path();
+                          throw;
+                      }
+                  }),
+                  failure::kDiskFull)
+            << call;
+        EXPECT_EQ(named, "out.txt") << call;
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "scan/work_files.h"
 #include "sort/builtin_sort.h"
 #include "sort/system_sort.h"
+#include "text/exit_cleanup.h"
 #include "text/failure.h"
 
 namespace zebu {
@@ -65,7 +66,12 @@ void RunBuiltInSorts(std::vector<SortJob> jobs) {
         }
     };
     std::vector<std::thread> helpers;
-    for (size_t worker = 1; worker < workers; ++worker) helpers.emplace_back(work, worker);
+    {
+        // The helpers hold the terminating signals for their whole life, so that a signal always
+        // reaches this thread; each of them notices it at its next read or write.
+        TerminatingSignalsHeld held;
+        for (size_t worker = 1; worker < workers; ++worker) helpers.emplace_back(work, worker);
+    }
     work(0);
     for (std::thread& helper : helpers) helper.join();
     for (const std::exception_ptr& failure : failures) {
@@ -95,10 +101,6 @@ void RunSortStage(SortState& sort, const ScannerState& scan, ProgressDisplay& pr
     progress.BeginReportDisplay();
 }
 
-void DeleteAllWorkFiles() {
-    for (const char* name : kAllWorkFiles) ::unlink(name);
-}
-
 void CheckSortedSessionFile(Console& console, const SortState& sort) {
     struct stat info {};
     if (::stat(kSortedSessionFile, &info) != 0) ThrowSystemFailure(errno, kSortedSessionFile);
@@ -117,7 +119,7 @@ void CheckSortedSessionFile(Console& console, const SortState& sort) {
     }
     // The files are deleted before the box is drawn: the box ends the run either way, and the
     // screen shows the same lines.
-    DeleteAllWorkFiles();
+    RemoveWorkFiles();
     ShowFailure(console, failure::kOutOfData, lines);
     if (sort.SortProgram == kBuiltInSortProgram) console.screen.SetColors(7, 0);
     throw Failure::AlreadyShown(failure::kOutOfData);

@@ -29,7 +29,4 @@ void RunSortStage(SortState& sort, const ScannerState& scan, ProgressDisplay& pr
 // already shown).
 void CheckSortedSessionFile(Console& console, const SortState& sort);
 
-// Deletes every work file and sorted copy that exists ("ZEBUTMP?.$$?").
-void DeleteAllWorkFiles();
-
 }  // namespace zebu

@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 #include <cstdio>
 
 #include "report/report_test_support.h"
 #include "scan/work_files.h"
-#include "text/full_disk_test_support.h"
+#include "text/file_faults.h"
 
 namespace zebu {
 namespace {
@@ -98,8 +100,10 @@ TEST_F(SortStageTest, AFailureOfTheBuiltInSortIsThrown) {
     scan.SessionRecordsWritten = scan.TransferRecordsWritten = scan.UndialableRecordsWritten = true;
     report_test::PathSetting no_programs("");
     int number = 0;
+    FaultPlan plan;
+    plan.FailWrites("", 1, ENOSPC);  // every file: whichever worker writes first fails
+    ScopedFileFaults faults(plan);
     try {
-        FullDiskAfter full(2);
         RunSortStage(sort, scan, progress);
     } catch (const Failure& f) {
         number = f.Number();

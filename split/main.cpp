@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "split/splitter.h"
+#include "text/exit_cleanup.h"
+#include "text/file_io.h"
 #include "text/program_info.h"
 
 namespace {
@@ -35,6 +37,8 @@ int Refuse(const std::string& argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zebu::OpenClosedStandardDescriptors();
+    zebu::InstallSignalHandling();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     for (const std::string& argument : arguments) {
         if (argument != kHelpOption && argument != kVersionOption) return Refuse(argument);
@@ -43,7 +47,5 @@ int main(int argc, char** argv) {
         if (argument == kVersionOption) return ShowVersion();
     }
     if (!arguments.empty()) return ShowHelp();
-    int status = zebu::RunSplitter(".", std::cout);
-    std::cout.flush();
-    return status;
+    return zebu::RunSplitter(".", std::cout, stderr);
 }

@@ -1,12 +1,16 @@
 #include "split/splitter.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <ostream>
 #include <string_view>
 #include <vector>
 
+#include "text/exit_cleanup.h"
 #include "text/failure.h"
 #include "text/line_reader.h"
+#include "text/program_info.h"
 #include "text/text_file.h"
 
 namespace zebu {
@@ -15,9 +19,6 @@ namespace {
 
 constexpr char kBel = '\a';
 constexpr std::string_view kLineEnd = "\r\n";
-
-// Failure number ("File already open") for a part beyond the last allowed part file.
-constexpr int kFileAlreadyOpen = 55;
 
 // The period line, the last heading line, has "From" in columns 13 to 16.
 constexpr std::string_view kPeriodMark = "From";
@@ -85,6 +86,21 @@ void ReportBombed(std::ostream& out) {
     WriteMessage(out, "Program bombed!");
 }
 
+// Why it bombed, for standard error: the file (as named in `dir`) and the system's message.
+std::string FailureReason(const Failure& failure, const std::filesystem::path& dir) {
+    std::string reason;
+    if (failure.SystemError() != 0) {
+        reason = std::strerror(failure.SystemError());
+    } else if (failure.Number() == failure::kFileAlreadyOpen) {
+        reason = "a report is cut into " + std::to_string(kMaxPartFiles) + " part files at most";
+    } else {
+        reason = "failure " + std::to_string(failure.Number());
+    }
+    if (failure.Path().empty()) return reason;
+    std::filesystem::path file = std::filesystem::path(failure.Path()).lexically_relative(dir);
+    return (file.empty() ? failure.Path() : file.string()) + ": " + reason;
+}
+
 }  // namespace
 
 std::string PartFileName(int part_number) {
@@ -96,28 +112,39 @@ void SplitReport(const std::filesystem::path& dir, std::ostream& out) {
     const std::vector<std::string> heading = ReadHeading(report);
 
     for (int part_number = 1; !report.AtEnd(); ++part_number) {
-        if (part_number > kMaxPartFiles) throw Failure(kFileAlreadyOpen);
         const std::string name = PartFileName(part_number);
-        // Created fresh: a link or FIFO under the name is replaced, never written through. Lines
-        // written before a failure stay in the file.
-        TextWriter part((dir / name).string());
+        if (part_number > kMaxPartFiles)
+            throw Failure(failure::kFileAlreadyOpen, (dir / name).string());
+        // Published whole, like the report: a failure leaves no half-written part, and an older
+        // part file of the number stays as it was until the new one is complete.
+        TextWriter part;
+        part.CreateForPublishing((dir / name).string());
         for (const std::string& line : heading) part.WriteLine(line);
         CopyPartLines(report, part);
-        part.Close();
+        part.Publish();
         WriteMessage(out, name + " - Done");
     }
     WriteMessage(out, "Finished!");
 }
 
-int RunSplitter(const std::filesystem::path& dir, std::ostream& out) {
+int RunSplitter(const std::filesystem::path& dir, std::ostream& out, std::FILE* err) {
     try {
         SplitReport(dir, out);
-    } catch (const Failure&) {
+        ThrowIfStopped();
+        return 0;
+    } catch (const Failure& failure) {
+        if (int signal_number = failure.StopSignal()) {
+            CleanUpAfterAbnormalEnd();
+            EndBySignal(signal_number);
+        }
         ReportBombed(out);
+        WriteErrorLine(err, kSplitterProgram, FailureReason(failure, dir));
     } catch (const std::bad_alloc&) {
         ReportBombed(out);
+        WriteErrorLine(err, kSplitterProgram, std::strerror(ENOMEM));
     }
-    return 0;
+    out.flush();
+    return 1;
 }
 
 }  // namespace zebu

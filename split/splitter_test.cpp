@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -11,7 +14,7 @@
 #include <vector>
 
 #include "split/report_fixture.h"
-#include "text/full_disk_test_support.h"
+#include "text/file_faults.h"
 
 namespace zebu::split_test {
 namespace {
@@ -24,11 +27,31 @@ std::string DoneLines(int part_count) {
     return text;
 }
 
-// Runs the splitter in `dir` and returns what it wrote to standard output.
-std::string Split(const TempDir& dir) {
+struct SplitResult {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// Runs the splitter in `dir`: its exit status and what it wrote to standard output and error.
+SplitResult RunIn(const TempDir& dir) {
     std::ostringstream out;
-    EXPECT_EQ(RunSplitter(dir.Path(), out), 0);
-    return out.str();
+    std::FILE* err = std::tmpfile();
+    SplitResult result;
+    result.Status = RunSplitter(dir.Path(), out, err);
+    result.Out = out.str();
+    std::rewind(err);
+    for (int c; (c = std::fgetc(err)) != EOF;) result.Err.push_back(static_cast<char>(c));
+    std::fclose(err);
+    return result;
+}
+
+// Runs the splitter in `dir`, which must succeed, and returns what it wrote to standard output.
+std::string Split(const TempDir& dir) {
+    SplitResult result = RunIn(dir);
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_EQ(result.Err, "");
+    return result.Out;
 }
 
 // The report's lines (CR LF ends) after its first `skip` lines, empty ones left out.
@@ -160,8 +183,9 @@ struct FailureCase {
     const char* Name;
     // Prepares the directory and returns the report it holds (no parts when there is none).
     std::function<ReportFixture(const fs::path& dir)> Prepare;
-    int CompleteParts;      // part files finished, with their Done lines, before the failure
-    bool DiskFull = false;  // every write fails as on a full disk
+    int CompleteParts;  // part files finished, with their Done lines, before the failure
+    std::string Reason;  // on standard error
+    const char* FullDiskFor = nullptr;  // every write to this part file fails as on a full disk
 };
 
 ReportFixture WriteStandardReport(const fs::path& dir) {
@@ -170,28 +194,36 @@ ReportFixture WriteStandardReport(const fs::path& dir) {
     return report;
 }
 
+const std::string kOlderPart = "an older part file\r\n";
+
 const FailureCase kFailureCases[] = {
-    {"MissingReport", [](const fs::path&) { return ReportFixture{}; }, 0},
+    {"MissingReport", [](const fs::path&) { return ReportFixture{}; }, 0,
+     "zebusplt: ZEBURpt.Txt: No such file or directory\n"},
     {"UnreadableReport",
      [](const fs::path& dir) {
          fs::create_directory(dir / kReportFileName);
          return ReportFixture{};
      },
-     0},
+     0, "zebusplt: ZEBURpt.Txt: Is a directory\n"},
     {"PartFileCannotBeCreated",
      [](const fs::path& dir) {
          fs::create_directory(dir / PartFileName(2));
          return WriteStandardReport(dir);
      },
-     1},
-    {"PartFileCannotBeWritten", WriteStandardReport, 0, /*DiskFull=*/true},
+     1, "zebusplt: ZEBURpt2.Txt: Is a directory\n"},
+    {"PartFileCannotBeWritten",
+     [](const fs::path& dir) {
+         WriteBytes(dir / PartFileName(2), kOlderPart);
+         return WriteStandardReport(dir);
+     },
+     1, "zebusplt: ZEBURpt2.Txt: No space left on device\n", "ZEBURpt2.Txt"},
     {"TenthPartBegins",
      [](const fs::path& dir) {
          ReportFixture report = ReportWithParts(LineStyle::kPlain, 10);
          WriteBytes(dir / kReportFileName, report.Bytes());
          return report;
      },
-     9},
+     9, "zebusplt: ZEBURpt10.Txt: a report is cut into 9 part files at most\n"},
 };
 
 void PrintTo(const FailureCase& test_case, std::ostream* out) {
@@ -200,25 +232,35 @@ void PrintTo(const FailureCase& test_case, std::ostream* out) {
 
 class FailureTest : public testing::TestWithParam<FailureCase> {};
 
-TEST_P(FailureTest, BeepsAndBombsKeepingTheFinishedParts) {
+TEST_P(FailureTest, BeepsBombsAndEndsWithStatusOneKeepingTheFinishedParts) {
     const FailureCase& test_case = GetParam();
     TempDir dir;
     const ReportFixture report = test_case.Prepare(dir.Path());
     const std::set<std::string> names_before = dir.Names();
+    std::map<std::string, std::string> bytes_before;
+    for (const std::string& name : names_before) {
+        if (fs::is_regular_file(dir.Path() / name)) bytes_before[name] = ReadBytes(dir.Path() / name);
+    }
 
-    std::optional<FullDiskAfter> full;
-    if (test_case.DiskFull) full.emplace(0);
-    std::string output = Split(dir);
-    full.reset();
-    EXPECT_EQ(output, DoneLines(test_case.CompleteParts) + "\aProgram bombed!\r\n");
+    FaultPlan plan;
+    if (test_case.FullDiskFor != nullptr) plan.FailWrites(test_case.FullDiskFor, 1, ENOSPC);
+    SplitResult result;
+    {
+        ScopedFileFaults faults(plan);
+        result = RunIn(dir);
+    }
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Out, DoneLines(test_case.CompleteParts) + "\aProgram bombed!\r\n");
+    EXPECT_EQ(result.Err, test_case.Reason);
     std::set<std::string> expected_names = names_before;
     for (int n = 1; n <= test_case.CompleteParts; ++n) {
         EXPECT_EQ(ReadBytes(dir.Path() / PartFileName(n)), report.PartFile(n - 1));
         expected_names.insert(PartFileName(n));
     }
-    // The part that could not be written stays as far as it got.
-    if (test_case.DiskFull) expected_names.insert(PartFileName(test_case.CompleteParts + 1));
-    EXPECT_EQ(dir.Names(), expected_names);  // nothing written after the failure
+    // Nothing of the part that could not be written; an older file of its number as it was.
+    EXPECT_EQ(dir.Names(), expected_names);
+    for (const auto& [name, bytes] : bytes_before)
+        EXPECT_EQ(ReadBytes(dir.Path() / name), bytes) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(split, FailureTest, testing::ValuesIn(kFailureCases),

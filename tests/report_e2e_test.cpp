@@ -8,7 +8,6 @@
 
 #include "report/report_test_support.h"
 #include "tests/process.h"
-#include "text/full_disk_test_support.h"
 
 namespace zebu::testing {
 namespace {
@@ -181,13 +180,10 @@ TEST(ReportEndToEnd, FullDiskForTheReportIsAFailure) {
     TempDir dir;
     WriteFile(dir / "FD.LOG", kCallsLog);
     WriteFile(dir / "ZEBURpt.Txt", "yesterday's report\r\n");
-    ProcessResult r;
-    {
-        FullDiskAfter full(3000);  // the work files fit, the report does not
-        r = RunZebu(dir, {});
-    }
+    ProcessResult r = RunProcess(ZEBU_WITH_FAULTS_BINARY, {}, dir.path(),
+                                 {{"ZEBU_TEST_FAULTS", "write ZEBURpt.Txt 1 ENOSPC"}});
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err.substr(0, 16), "zebu: Disk full:");
+    EXPECT_EQ(r.err, "zebu: Disk full: ZEBURpt.Txt\n");
     EXPECT_EQ(ReadFile(dir / "ZEBURpt.Txt"), "yesterday's report\r\n");
     EXPECT_EQ(r.out.find("Finished"), std::string::npos);
 }

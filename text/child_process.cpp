@@ -53,8 +53,9 @@ class SpawnSetup {
         sigset_t no_signals, defaults;
         sigemptyset(&no_signals);
         sigemptyset(&defaults);
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGTSTP, SIGXFSZ})
-            sigaddset(&defaults, s);
+        for (int s : kTerminatingSignals) sigaddset(&defaults, s);
+        for (int s : kIgnoredSignals) sigaddset(&defaults, s);
+        sigaddset(&defaults, SIGTSTP);
         posix_spawnattr_setsigmask(&attributes_, &no_signals);
         posix_spawnattr_setsigdefault(&attributes_, &defaults);
         posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -75,24 +76,6 @@ class SpawnSetup {
   private:
     posix_spawn_file_actions_t actions_;
     posix_spawnattr_t attributes_;
-};
-
-// Blocks the terminating signals while a child is started and registered, so that a signal
-// never finds it started but not yet known to the clean-up.
-class TerminatingSignalsBlocked {
-  public:
-    TerminatingSignalsBlocked() {
-        sigset_t blocked;
-        sigemptyset(&blocked);
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&blocked, s);
-        ::pthread_sigmask(SIG_BLOCK, &blocked, &saved_);
-    }
-    ~TerminatingSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-    TerminatingSignalsBlocked(const TerminatingSignalsBlocked&) = delete;
-    TerminatingSignalsBlocked& operator=(const TerminatingSignalsBlocked&) = delete;
-
-  private:
-    sigset_t saved_;
 };
 
 }  // namespace
@@ -120,6 +103,7 @@ std::string SearchPath() {
 }
 
 std::optional<ChildProcess> ChildProcess::Start(const ChildSpec& spec) {
+    ThrowIfStopped();
     FileDescriptor null_fd(::open("/dev/null", O_RDWR | O_CLOEXEC));
     SpawnSetup setup;
     int stdin_fd = spec.stdin_fd >= 0 ? spec.stdin_fd : null_fd.Get();
@@ -133,7 +117,8 @@ std::optional<ChildProcess> ChildProcess::Start(const ChildSpec& spec) {
     std::vector<std::string> args = spec.argv;
     std::vector<char*> argv = PointersTo(args);
 
-    TerminatingSignalsBlocked blocked;
+    // Started and registered with no signal between the two.
+    TerminatingSignalsHeld held;
     pid_t pid = -1;
     if (::posix_spawn(&pid, spec.program.c_str(), setup.Actions(), setup.Attributes(), argv.data(),
                       envp.data()) != 0) {
@@ -148,20 +133,25 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(std::exchange(o
 
 ChildProcess::~ChildProcess() {
     if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    // A run that a signal stops leaves its children to the clean-up, which stops them all at
+    // once, after the files.
+    if (StopSignal() != 0) return;
     ForgetChildOnAbnormalExit(pid_);
+    StopChildProcesses(&pid_, 1);
 }
 
 bool ChildProcess::Wait() {
     if (pid_ <= 0) return false;
     // Wait for the end without reaping, so that the clean-up, which may still stop the child
     // until it is forgotten, can never meet a process id that is already someone else's.
+    ThrowIfStopped();
     siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 &&
-           errno == EINTR) {
+    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0) {
+        if (errno != EINTR) break;  // ECHILD: nothing is left to wait for
+        ThrowIfStopped();
     }
+    // A child that a terminating signal ended (it got SIGTERM from the handler) ended the run.
+    ThrowIfStopped();
     ForgetChildOnAbnormalExit(pid_);
     int status = 0;
     pid_t waited;

@@ -42,10 +42,13 @@ class ChildProcess {
     ChildProcess& operator=(ChildProcess&&) = delete;
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
-    ~ChildProcess();  // stops and reaps a child that is still running
+    // Stops a child that is still running (SIGTERM, then SIGKILL after a short wait) and reaps it;
+    // while a terminating signal ends the run, leaves it to the clean-up (exit_cleanup.h).
+    ~ChildProcess();
 
     pid_t Pid() const { return pid_; }
-    // Waits for the end; true when it ended with status 0.
+    // Waits for the end; true when it ended with status 0. A terminating signal ends the wait
+    // (Failure::Stopped).
     bool Wait();
 
   private:

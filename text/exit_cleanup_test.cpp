@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
+
+#include "text/test_support.h"
+#include "text/failure.h"
 
 namespace zebu {
 namespace {
@@ -32,19 +34,24 @@ class ExitCleanupTest : public ::testing::Test {
         return path;
     }
 
-    // Runs `body` in a child process and gives how it ended: the exit status, or 128 + the
-    // signal that ended it. The handlers are installed once per process, so each case needs
-    // a process of its own.
-    static int InChild(const std::function<void()>& body) {
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            body();
-            ::_exit(0);
+    // A child of the calling process that waits for ever; with `ignore_term` it ignores SIGTERM.
+    // It takes up its own signal actions before any signal can reach it.
+    static pid_t Sleeper(bool ignore_term) {
+        sigset_t all, saved;
+        sigfillset(&all);
+        ::sigprocmask(SIG_BLOCK, &all, &saved);
+        pid_t child = ::fork();
+        if (child == 0) {
+            for (int s : kTerminatingSignals) ::signal(s, SIG_DFL);
+            if (ignore_term) ::signal(SIGTERM, SIG_IGN);
+            ::sigprocmask(SIG_SETMASK, &saved, nullptr);
+            for (;;) ::pause();
         }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        ::sigprocmask(SIG_SETMASK, &saved, nullptr);
+        return child;
     }
+
+    static bool IsGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
     fs::path dir_;
 };
@@ -61,41 +68,115 @@ TEST_F(ExitCleanupTest, RemovesWhatIsRegisteredAndNotForgotten) {
     EXPECT_FALSE(fs::exists(removed));
 }
 
-TEST_F(ExitCleanupTest, ASignalRemovesTheFilesStopsTheChildrenAndEndsByTheSignal) {
+// The handler records the signal and passes SIGTERM to the children; the program goes on to its
+// next step, which removes the files and throws; the top cleans up and ends by the signal.
+TEST_F(ExitCleanupTest, ASignalIsRecordedAndNoticedAtTheNextStepWhichEndsByIt) {
+    std::string file = File("work");
+    std::string report = (dir_ / "report").string();
+    int ended = EndOfChild([&] {
+        InstallSignalHandling();
+        RemoveOnAbnormalExit(file);
+        pid_t child = Sleeper(false);
+        StopOnAbnormalExit(child);
+        ::raise(SIGTERM);
+        // Still here: the handler only recorded it, and the child got SIGTERM from it.
+        int status = 0;
+        bool child_ended = ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+        std::ofstream(report) << StopSignal() << " " << child_ended << " " << fs::exists(file);
+        try {
+            ThrowIfStopped();
+        } catch (const Failure& f) {
+            std::ofstream(report, std::ios::app) << " " << f.StopSignal() << " " << fs::exists(file);
+            CleanUpAfterAbnormalEnd();
+            EndBySignal(f.StopSignal());
+        }
+        ::_exit(3);
+    });
+    EXPECT_EQ(ended, 128 + SIGTERM);
+    std::ifstream in(report);
+    int recorded = 0, stop_signal = 0;
+    bool child_ended = false, file_before = false, file_after = true;
+    in >> recorded >> child_ended >> file_before >> stop_signal >> file_after;
+    EXPECT_EQ(recorded, SIGTERM);
+    EXPECT_TRUE(child_ended);
+    EXPECT_TRUE(file_before) << "the handler removed the file itself";
+    EXPECT_EQ(stop_signal, SIGTERM);
+    EXPECT_FALSE(file_after);
+}
+
+TEST_F(ExitCleanupTest, ASecondSignalEndsTheProgramAtOnce) {
     std::string file = File("work");
     std::string child_pid = (dir_ / "child-pid").string();
-    int ended = InChild([&] {
-        InstallTerminatingSignalHandlers();
+    int ended = EndOfChild([&] {
+        InstallSignalHandling();
         RemoveOnAbnormalExit(file);
-        pid_t child = ::fork();
-        if (child == 0) {
-            ::pause();
-            ::_exit(0);
-        }
+        pid_t child = Sleeper(true);
         StopOnAbnormalExit(child);
         std::ofstream(child_pid) << child;
         ::raise(SIGTERM);
-        ::_exit(3);  // not reached: the signal ends the process
+        ::raise(SIGINT);
+        ::_exit(3);
     });
-    EXPECT_EQ(ended, 128 + SIGTERM);
+    EXPECT_EQ(ended, 128 + SIGINT);
     EXPECT_FALSE(fs::exists(file));
     pid_t child = 0;
     std::ifstream(child_pid) >> child;
     ASSERT_GT(child, 0);
-    EXPECT_TRUE(::kill(child, 0) != 0 && errno == ESRCH) << "the child outlived its parent";
+    // Killed by the handler; reaped by init once its parent is gone.
+    for (int i = 0; i < 500 && !IsGone(child); ++i) ::usleep(10000);
+    EXPECT_TRUE(IsGone(child));
 }
 
 TEST_F(ExitCleanupTest, ASignalIgnoredAtTheStartStaysIgnored) {
-    std::string file = File("work");
-    int ended = InChild([&] {
+    int ended = EndOfChild([&] {
         ::signal(SIGHUP, SIG_IGN);  // as nohup starts a program
-        InstallTerminatingSignalHandlers();
-        RemoveOnAbnormalExit(file);
+        InstallSignalHandling();
         ::raise(SIGHUP);
-        ::_exit(7);
+        ::_exit(StopSignal() == 0 ? 7 : 3);
     });
     EXPECT_EQ(ended, 7);
-    EXPECT_TRUE(fs::exists(file));
+}
+
+// A signal that comes while a file is created and registered waits until both are done.
+TEST_F(ExitCleanupTest, HeldSignalsAreRecordedWhenTheGuardGoes) {
+    int ended = EndOfChild([&] {
+        InstallSignalHandling();
+        int inside = -1;
+        {
+            TerminatingSignalsHeld held;
+            ::raise(SIGQUIT);
+            inside = StopSignal();
+        }
+        ::_exit(inside == 0 && StopSignal() == SIGQUIT ? 0 : 3);
+    });
+    EXPECT_EQ(ended, 0);
+}
+
+TEST_F(ExitCleanupTest, AClosedPipeAndTheFileSizeLimitFailTheWriteInsteadOfEndingTheProgram) {
+    int ended = EndOfChild([&] {
+        InstallSignalHandling();
+        int ends[2];
+        if (::pipe(ends) != 0) ::_exit(4);
+        ::close(ends[0]);
+        bool pipe_failed = ::write(ends[1], "x", 1) < 0 && errno == EPIPE;
+        ::raise(SIGXFSZ);
+        ::_exit(pipe_failed ? 0 : 3);
+    });
+    EXPECT_EQ(ended, 0);
+}
+
+// Children that ignore SIGTERM, or are stopped, are killed after a short wait; the clean-up does
+// not wait for ever.
+TEST_F(ExitCleanupTest, CleanUpStopsEveryChildHoweverItTakesSigterm) {
+    pid_t obliging = Sleeper(false);
+    pid_t deaf = Sleeper(true);
+    pid_t stopped = Sleeper(false);
+    ::kill(stopped, SIGSTOP);
+    for (pid_t child : {obliging, deaf, stopped}) StopOnAbnormalExit(child);
+    CleanUpAfterAbnormalEnd();
+    for (pid_t child : {obliging, deaf, stopped}) {
+        EXPECT_TRUE(IsGone(child)) << "child " << child << " is still there, or not reaped";
+    }
 }
 
 }  // namespace

@@ -53,11 +53,10 @@ TextWriter::~TextWriter() {
     } catch (...) {
         // Ending after a failure closes the files as far as they were written.
     }
-    fd_ = FileDescriptor();
 }
 
-void TextWriter::Open(FileDescriptor fd, std::string path) {
-    fd_ = std::move(fd);
+void TextWriter::Start(int fd, std::string path) {
+    fd_ = fd;
     path_ = std::move(path);
     buffer_.clear();
     buffer_.reserve(kBufferSize);
@@ -67,20 +66,22 @@ void TextWriter::Open(FileDescriptor fd, std::string path) {
 void TextWriter::Create(const std::string& path) {
     if (IsOpen()) Close();
     unpublished_.reset();
-    Open(CreateFreshFile(path), path);
+    owned_ = CreateFreshFile(path);
+    Start(owned_.Get(), path);
 }
 
 void TextWriter::CreateForPublishing(const std::string& final_path) {
     if (IsOpen()) Close();
-    unpublished_ = TemporaryFile::CreateBeside(final_path);
-    Open(unpublished_->TakeFd(), unpublished_->Path());
+    owned_ = FileDescriptor();
+    unpublished_ = PendingFile::CreateFor(final_path);
+    Start(unpublished_->Fd(), final_path);
 }
 
 void TextWriter::Append(std::string_view bytes) {
-    if (!IsOpen()) throw Failure(52, path_);  // "Bad file name or number": not open
+    if (!IsOpen()) throw Failure(failure::kBadFileNameOrNumber, path_);  // not open
     if (buffer_.size() + bytes.size() > kBufferSize) Flush();
     if (bytes.size() >= kBufferSize) {
-        WriteAll(fd_.Get(), bytes, path_);
+        WriteAll(fd_, bytes, path_);
     } else {
         buffer_.append(bytes);
     }
@@ -123,27 +124,34 @@ void TextWriter::Flush() {
     if (!IsOpen() || buffer_.empty()) return;
     std::string pending;
     pending.swap(buffer_);
-    WriteAll(fd_.Get(), pending, path_);
+    WriteAll(fd_, pending, path_);
 }
 
 void TextWriter::Close() {
     if (!IsOpen()) return;
     try {
         Flush();
-        if (AwaitsPublishing()) SyncFile(fd_.Get(), path_);
     } catch (...) {
-        fd_ = FileDescriptor();
+        fd_ = -1;
+        owned_ = FileDescriptor();
         throw;
     }
-    fd_.Close(path_);
+    fd_ = -1;
+    owned_.Close(path_);  // an output's descriptor stays with its PendingFile until published
 }
 
 void TextWriter::Publish() {
     Close();
     if (!AwaitsPublishing()) return;
-    unpublished_->Replace();
-    path_ = unpublished_->FinalPath();
+    TakeForPublishing().Publish();
+}
+
+PendingFile TextWriter::TakeForPublishing() {
+    Close();
+    if (!AwaitsPublishing()) throw Failure(failure::kBadFileNameOrNumber, path_);
+    PendingFile file = std::move(*unpublished_);
     unpublished_.reset();
+    return file;
 }
 
 // ---- TextReader ----

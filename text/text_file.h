@@ -14,9 +14,10 @@
 namespace zebu {
 
 // Output channel to a file. Create() makes the file fresh: whatever stood under the name is
-// replaced, never written through. CreateForPublishing() writes under a temporary name beside the
-// final one; Publish() then syncs the file and renames it into place, so the old file stays as it
-// was until the new one is complete. A temporary file that is never published is removed.
+// replaced, never written through. CreateForPublishing() writes an output as a PendingFile (no
+// name beside the file it will replace); Publish() then puts it in place alone, or
+// TakeForPublishing() hands it to the OutputSet that publishes the run's outputs together. An
+// output that is never published leaves nothing behind.
 class TextWriter {
   public:
     TextWriter() = default;
@@ -27,8 +28,8 @@ class TextWriter {
 
     void Create(const std::string& path);
     void CreateForPublishing(const std::string& final_path);
-    bool IsOpen() const { return fd_.Get() >= 0; }
-    // The file being written (the temporary name until it is published).
+    bool IsOpen() const { return fd_ >= 0; }
+    // The file's name as failures give it (an output's final name).
     const std::string& Path() const { return path_; }
 
     // Writes bytes as they are. A byte from 0x20 up advances the column, CR sets it back to 1,
@@ -45,19 +46,23 @@ class TextWriter {
     int Column() const { return column_; }
 
     void Flush();
+    // Writes out what is buffered and ends the writing; a file made by Create() is closed.
     void Close();
-    // Closes the file if it is open, syncs it and renames it over its final name.
+    // Closes the output and puts it in place of its file, alone.
     void Publish();
-    // True while a temporary file waits to be published.
+    // Closes the output and hands it over for publishing with others.
+    PendingFile TakeForPublishing();
+    // True while an output waits to be published.
     bool AwaitsPublishing() const { return unpublished_.has_value(); }
 
   private:
     void Append(std::string_view bytes);
-    void Open(FileDescriptor fd, std::string path);
+    void Start(int fd, std::string path);
 
-    FileDescriptor fd_;
+    FileDescriptor owned_;                    // the file made by Create()
+    std::optional<PendingFile> unpublished_;  // the output not yet published
+    int fd_ = -1;                             // where the bytes go while writing
     std::string path_;
-    std::optional<TemporaryFile> unpublished_;  // the name of a file not yet published
     std::string buffer_;
     int column_ = 1;
 };

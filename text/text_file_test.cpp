@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +11,8 @@
 #include <sstream>
 
 #include "text/failure.h"
-#include "text/full_disk_test_support.h"
+#include "text/file_faults.h"
+#include "text/test_support.h"
 
 namespace zebu {
 namespace {
@@ -44,15 +46,6 @@ class TextFileTest : public ::testing::Test {
     fs::path dir_;
 };
 
-int FailureNumberOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& f) {
-        return f.Number();
-    }
-    return 0;
-}
-
 TEST_F(TextFileTest, WriterTracksColumnsAndTabs) {
     std::string path = PathOf("out.txt");
     {
@@ -78,7 +71,9 @@ TEST_F(TextFileTest, WriterTracksColumnsAndTabs) {
 TEST_F(TextFileTest, WriterReportsAFullDiskAndAMissingDirectory) {
     EXPECT_EQ(FailureNumberOf([&] {
                   TextWriter out(PathOf("full.txt"));
-                  FullDiskAfter full(4);
+                  FaultPlan plan;
+                  plan.FailWrites("full.txt", 1, ENOSPC);
+                  ScopedFileFaults faults(plan);
                   out.WriteLine("xyz");
                   out.Close();
               }),

@@ -90,8 +90,23 @@ StartedProcess StartProcess(const std::string& program, const std::vector<std::s
     return started;
 }
 
+bool StartedProcess::ErrorShows(const std::string& text, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (err_read.find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        pollfd ready = {err_fd, POLLIN, 0};
+        if (::poll(&ready, 1, 100) <= 0) continue;
+        char buffer[4096];
+        ssize_t n = ::read(err_fd, buffer, sizeof buffer);
+        if (n <= 0) return false;  // it has ended
+        err_read.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+}
+
 ProcessResult StartedProcess::Wait(std::chrono::milliseconds limit) {
     ProcessResult result;
+    result.err = std::move(err_read);
     pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open_count = 2;

@@ -35,7 +35,11 @@ struct StartedProcess {
     pid_t pid = -1;
     int out_fd = -1;
     int err_fd = -1;
+    std::string err_read;  // standard error read before Wait(), which gives it with the rest
     ProcessResult Wait(std::chrono::milliseconds limit = std::chrono::milliseconds(0));
+    // Reads standard error, while the child runs, until it holds `text` or `limit` has passed;
+    // true when it does.
+    bool ErrorShows(const std::string& text, std::chrono::milliseconds limit);
 };
 StartedProcess StartProcess(const std::string& program, const std::vector<std::string>& arguments,
                             const std::filesystem::path& directory,

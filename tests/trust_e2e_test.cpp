@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr auto kPatience = 60s;
+constexpr auto kPromptEnd = 30s;
 const std::string kOldReport = "yesterday's report\r\n";
 const std::string kOldData = "yesterday's data\r\n";
 
@@ -104,14 +106,20 @@ bool Eventually(const std::function<bool()>& condition) {
     return true;
 }
 
-// The size of the run's unpublished report (a hidden file beside ZEBURpt.Txt), 0 while none.
-uintmax_t UnpublishedReportSize(const fs::path& dir) {
+// The size of the largest unpublished output of the run `pid` (an unnamed file in `dir`, which
+// the process has open), 0 while there is none.
+uintmax_t UnpublishedOutputSize(pid_t pid, const fs::path& dir) {
+    const std::string unnamed_prefix = dir.string() + "/#";
+    const fs::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+    uintmax_t largest = 0;
     std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(dir, ignored)) {
-        std::string name = entry.path().filename().string();
-        if (name.rfind(".ZEBURpt.Txt.", 0) == 0) return entry.file_size(ignored);
+    for (const auto& entry : fs::directory_iterator(descriptors, ignored)) {
+        std::string target = fs::read_symlink(entry.path(), ignored).string();
+        if (target.rfind(unnamed_prefix, 0) != 0) continue;
+        uintmax_t size = fs::file_size(entry.path(), ignored);
+        if (size != static_cast<uintmax_t>(-1)) largest = std::max(largest, size);
     }
-    return 0;
+    return largest;
 }
 
 // The process ids of the fake sorts started so far.
@@ -128,6 +136,27 @@ bool ProcessIsGone(pid_t pid) {
     return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
+void WriteScript(const fs::path& path, const std::string& body) {
+    WriteFile(path, "#!/bin/sh\n" + body);
+    ::chmod(path.c_str(), 0755);
+}
+
+// A fake `sort` in `tools` that sleeps, so that the sort stage lasts; with `deaf` it ignores
+// SIGTERM. The process ids it leaves (a file for each sort, as several may run at once, renamed
+// into place when written) show whether any outlives the run.
+void WriteSleepingSort(const fs::path& tools, bool deaf) {
+    const std::string pid_file = (tools / "pid.").string() + "$$";
+    WriteScript(tools / "sort", std::string(deaf ? "trap '' TERM\n" : "") + "echo $$ >\"" +
+                                    pid_file + ".tmp\"\n/bin/mv \"" + pid_file + ".tmp\" \"" +
+                                    pid_file + "\"\nexec /bin/sleep 300\n");
+}
+
+// Runs `script` with /bin/sh in `dir`; "$0" in it is the zebu program.
+ProcessResult RunShell(const fs::path& dir, const std::string& script,
+                       const std::map<std::string, std::string>& environment = {}) {
+    return StartProcess("/bin/sh", {"-c", script, ZEBU_BINARY}, dir, environment).Wait(kPatience);
+}
+
 // ---- a signal at any moment ----
 
 enum class Moment { Scan, Sort, Report };
@@ -136,6 +165,7 @@ struct SignalCase {
     const char* name;
     int signal;
     Moment moment;
+    bool deaf_sort = false;  // the sort ignores SIGTERM: only SIGKILL ends it
 };
 
 void PrintTo(const SignalCase& c, std::ostream* out) {
@@ -162,17 +192,10 @@ TEST_P(SignalDuringRun, LeavesTheOldOutputsOrTheNewOnesAndNothingElse) {
     const SignalCase& c = GetParam();
     Scene scene(*log_);
     const fs::path dir = scene.dir.path();
-    // A sort that sleeps gives the sort stage a moment that lasts; the process ids it leaves
-    // (a file for each sort, as several may run at once, renamed into place when written) show
-    // whether any outlives the run.
     TempDir tools;
     std::map<std::string, std::string> environment;
     if (c.moment == Moment::Sort) {
-        const std::string pid_file = (tools / "pid.").string() + "$$";
-        WriteFile(tools / "sort", "#!/bin/sh\necho $$ >\"" + pid_file + ".tmp\"\n/bin/mv \"" +
-                                      pid_file + ".tmp\" \"" + pid_file +
-                                      "\"\nexec /bin/sleep 60\n");
-        ::chmod((tools / "sort").c_str(), 0755);
+        WriteSleepingSort(tools.path(), c.deaf_sort);
         environment["PATH"] = tools.path().string();
     }
 
@@ -184,12 +207,16 @@ TEST_P(SignalDuringRun, LeavesTheOldOutputsOrTheNewOnesAndNothingElse) {
             case Moment::Sort:
                 return !SortPids(tools.path()).empty();
             case Moment::Report:
-                return UnpublishedReportSize(dir) > 4000;  // Part I rows are being written
+                return UnpublishedOutputSize(run.pid, dir) > 4000;  // Part I rows are written
         }
         return false;
     });
+    const auto signalled = std::chrono::steady_clock::now();
     ::kill(run.pid, c.signal);
     ProcessResult r = run.Wait(kPatience);
+    // A few seconds on an idle machine (a deaf sort is killed 2 seconds after SIGTERM); generous
+    // here, but well short of the sort's own end.
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, kPromptEnd);
     EXPECT_TRUE(reached) << "the run never reached its moment";
     EXPECT_TRUE(r.exit_status == 128 + c.signal || r.exit_status == 0) << r.exit_status;
     ExpectOldOrNewOutputsOnly(dir, *reference_, r.exit_status);
@@ -206,7 +233,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringRun,
                                            SignalCase{"HupDuringSort", SIGHUP, Moment::Sort},
                                            SignalCase{"IntDuringReport", SIGINT, Moment::Report},
                                            SignalCase{"TermDuringReport", SIGTERM, Moment::Report},
-                                           SignalCase{"HupDuringReport", SIGHUP, Moment::Report}),
+                                           SignalCase{"HupDuringReport", SIGHUP, Moment::Report},
+                                           SignalCase{"TermDuringDeafSort", SIGTERM, Moment::Sort,
+                                                      true},
+                                           SignalCase{"IntDuringDeafSort", SIGINT, Moment::Sort,
+                                                      true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a full file system ----
@@ -267,34 +298,281 @@ TEST(SeveralRuns, SixRunsAtOnceEachFinishAndLeaveAWholeReport) {
     ExpectOldOrNewOutputsOnly(scene.dir.path(), reference, 0);
 }
 
+// A run stopped (SIGSTOP, Ctrl-Z) while it holds the directory: the next run says at once whom it
+// waits for, and gives up after its limit, leaving the outputs as they were.
+TEST(SeveralRuns, ARunWaitingForAStoppedRunNamesItAndGivesUpAfterItsLimit) {
+    const std::string log = GeneratedLog(30000);
+    Reference reference(log);
+    Scene scene(log);
+    const fs::path dir = scene.dir.path();
+    StartedProcess holder = StartProcess(ZEBU_BINARY, {"-D"}, dir);
+    ASSERT_TRUE(Eventually([&] { return fs::exists(dir / "ZEBUTmp.$$$"); }));
+    ::kill(holder.pid, SIGSTOP);
+    const std::string waiting =
+        "zebu: Waiting for ZEBU run " + std::to_string(holder.pid) + " in this directory\n";
+
+    // Said at once (well before this run's own limit).
+    StartedProcess patient = StartProcess(ZEBU_BINARY, {"-D"}, dir, {{"ZEBU_WAIT", "300"}});
+    EXPECT_TRUE(patient.ErrorShows(waiting, 10s)) << patient.err_read;
+    ::kill(patient.pid, SIGTERM);
+    EXPECT_EQ(patient.Wait(kPatience).exit_status, 128 + SIGTERM);
+
+    ProcessResult hasty = RunZebu(dir, {"-D"}, {{"ZEBU_WAIT", "1"}});
+    EXPECT_EQ(hasty.exit_status, 1);
+    EXPECT_EQ(hasty.err, waiting + "zebu: Device Timeout\nzebu: Gave up waiting for ZEBU run " +
+                             std::to_string(holder.pid) + " in this directory after 1 seconds\n");
+    EXPECT_EQ(ReadFile(dir / "ZEBURpt.Txt"), kOldReport);
+    EXPECT_EQ(ReadFile(dir / "ZEBURpt.Dat"), kOldData);
+
+    ::kill(holder.pid, SIGCONT);
+    EXPECT_EQ(holder.Wait(kPatience).exit_status, 0);
+    ExpectOldOrNewOutputsOnly(dir, reference, 0);
+}
+
+// A run that waits for its log (a FIFO nobody writes yet) does not hold the directory.
+TEST(SeveralRuns, ARunWaitingForItsLogDoesNotHoldTheDirectory) {
+    const std::string log = GeneratedLog(20);
+    Reference reference(log);
+    Scene scene(log);
+    const fs::path dir = scene.dir.path();
+    TempDir pipes;
+    ASSERT_EQ(::mkfifo((pipes / "FD.LOG").c_str(), 0600), 0);
+    StartedProcess blocked =
+        StartProcess(ZEBU_BINARY, {"-D", "LOG=" + (pipes / "FD.LOG").string()}, dir);
+    // Blocked in the open of the FIFO, waiting for a writer.
+    const fs::path wchan = "/proc/" + std::to_string(blocked.pid) + "/wchan";
+    EXPECT_TRUE(Eventually([&] { return ReadFile(wchan) == "wait_for_partner"; }));
+    ProcessResult r = RunZebu(dir, {"-D"}, {{"ZEBU_WAIT", "20"}});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ::kill(blocked.pid, SIGTERM);
+    EXPECT_EQ(blocked.Wait(kPatience).exit_status, 128 + SIGTERM);
+    ExpectOldOrNewOutputsOnly(dir, reference, 0);
+}
+
 // ---- files planted under the run's names ----
 
 // Another user of a shared directory plants links and FIFOs under the names the run writes: no
-// write goes through a link, no FIFO blocks the run, and the targets stay as they were.
+// write goes through a link to a work file, no FIFO blocks the run, and the targets stay as they
+// were. (A link under an output's name is the business of OutputLinks below: whose it is
+// decides.)
 TEST(PlantedFiles, LinksAndFifosUnderTheRunsNamesAreReplacedNotFollowed) {
     const std::string log = GeneratedLog(50);
     Reference reference(log);
     Scene scene(log);
     const fs::path dir = scene.dir.path();
     TempDir elsewhere;
-    for (const char* target : {"precious1", "precious2", "precious3"})
+    for (const char* target : {"precious2", "precious3"})
         WriteFile(elsewhere / target, "precious\n");
-    fs::remove(dir / "ZEBURpt.Txt");
-    fs::create_symlink(elsewhere / "precious1", dir / "ZEBURpt.Txt");
     fs::create_symlink(elsewhere / "precious2", dir / "ZEBUTmpC.$$$");
     fs::create_symlink(elsewhere / "precious3", dir / "ZEBUTmpF.$$S");
     ASSERT_EQ(::mkfifo((dir / "ZEBUTmp.$$$").c_str(), 0666), 0);
     ASSERT_EQ(::mkfifo((dir / "ZEBUTmpU.$$S").c_str(), 0666), 0);
+    fs::remove(dir / "ZEBURpt.Dat");
+    ASSERT_EQ(::mkfifo((dir / "ZEBURpt.Dat").c_str(), 0666), 0);
 
     ProcessResult r = RunZebu(dir);
     ASSERT_NE(r.exit_status, kTimedOut) << "a planted FIFO blocked the run";
     EXPECT_EQ(r.exit_status, 0) << r.err;
-    for (const char* target : {"precious1", "precious2", "precious3"})
+    for (const char* target : {"precious2", "precious3"})
         EXPECT_EQ(ReadFile(elsewhere / target), "precious\n") << target;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "ZEBURpt.Dat")));
+    EXPECT_TRUE(ReadFile(dir / "ZEBURpt.Txt") == reference.report);
+    EXPECT_TRUE(ReadFile(dir / "ZEBURpt.Dat") == reference.data);
+    EXPECT_EQ(FileNames(dir), kJustTheOutputs);
+}
+
+// ---- what a report replaces: its mode, its owner, the sysop's own link ----
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+TEST(OutputModes, APublishedOutputKeepsTheModeOfTheFileItReplaces) {
+    const std::string log = GeneratedLog(20);
+    Reference reference(log);
+    Scene scene(log);
+    const fs::path dir = scene.dir.path();
+    ::chmod((dir / "ZEBURpt.Txt").c_str(), 0600);
+    ::chmod((dir / "ZEBURpt.Dat").c_str(), 0640);
+    ProcessResult r = RunZebu(dir);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(ModeOf(dir / "ZEBURpt.Txt"), 0600u);
+    EXPECT_EQ(ModeOf(dir / "ZEBURpt.Dat"), 0640u);
+    EXPECT_TRUE(ReadFile(dir / "ZEBURpt.Txt") == reference.report);
+
+    // New outputs: 0666 less the umask.
+    TempDir fresh;
+    WriteFile(fresh / "FD.LOG", log);
+    r = RunShell(fresh.path(), "umask 027; exec \"$0\" -D");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(ModeOf(fresh / "ZEBURpt.Txt"), 0640u);
+    EXPECT_EQ(ModeOf(fresh / "ZEBURpt.Dat"), 0640u);
+}
+
+TEST(OutputLinks, TheSysopsOwnLinkIsFollowedAndItsTargetUpdated) {
+    const std::string log = GeneratedLog(20);
+    Reference reference(log);
+    Scene scene(log);
+    const fs::path dir = scene.dir.path();
+    TempDir web;
+    WriteFile(web / "stats.txt", kOldReport);
+    ::chmod((web / "stats.txt").c_str(), 0644);
+    fs::remove(dir / "ZEBURpt.Txt");
+    fs::create_symlink(web / "stats.txt", dir / "ZEBURpt.Txt");
+
+    ProcessResult r = RunZebu(dir);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "ZEBURpt.Txt"));
+    EXPECT_TRUE(ReadFile(web / "stats.txt") == reference.report);
+    EXPECT_EQ(ModeOf(web / "stats.txt"), 0644u);
+    EXPECT_EQ(FileNames(web.path()), std::vector<std::string>{"stats.txt"});
+    EXPECT_EQ(FileNames(dir), kJustTheOutputs);
+}
+
+TEST(OutputLinks, ALinkOfAnotherUserIsReplacedAndItsTargetUntouched) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    const std::string log = GeneratedLog(20);
+    Reference reference(log);
+    Scene scene(log);
+    const fs::path dir = scene.dir.path();
+    TempDir elsewhere;
+    WriteFile(elsewhere / "precious", "precious\n");
+    fs::remove(dir / "ZEBURpt.Txt");
+    fs::create_symlink(elsewhere / "precious", dir / "ZEBURpt.Txt");
+    ASSERT_EQ(::lchown((dir / "ZEBURpt.Txt").c_str(), 65534, 65534), 0);
+
+    ProcessResult r = RunZebu(dir);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(ReadFile(elsewhere / "precious"), "precious\n");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "ZEBURpt.Txt")));
     EXPECT_TRUE(ReadFile(dir / "ZEBURpt.Txt") == reference.report);
     EXPECT_EQ(FileNames(dir), kJustTheOutputs);
 }
+
+// ---- a signal at exactly the step where it could leave something ----
+
+struct StepCase {
+    const char* name;
+    const char* faults;  // ZEBU_TEST_FAULTS for the test build of zebu
+    bool new_outputs;    // the outputs it must leave: all new, or all old
+    int ended_by = SIGTERM;
+};
+
+void PrintTo(const StepCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SignalAtAStep : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(SignalAtAStep, LeavesAllTheOldOutputsOrAllTheNewOnesAndNothingElse) {
+    const StepCase& c = GetParam();
+    const std::string log = GeneratedLog(200);
+    Reference reference(log);
+    Scene scene(log);
+    const fs::path dir = scene.dir.path();
+    ProcessResult r = StartProcess(ZEBU_WITH_FAULTS_BINARY, {"-D"}, dir,
+                                   {{"ZEBU_TEST_FAULTS", c.faults}})
+                          .Wait(kPatience);
+    EXPECT_EQ(r.exit_status, 128 + c.ended_by) << r.err;
+    EXPECT_EQ(FileNames(dir), kJustTheOutputs);
+    if (c.new_outputs) {
+        EXPECT_TRUE(ReadFile(dir / "ZEBURpt.Txt") == reference.report);
+        EXPECT_TRUE(ReadFile(dir / "ZEBURpt.Dat") == reference.data);
+    } else {
+        EXPECT_EQ(ReadFile(dir / "ZEBURpt.Txt"), kOldReport);
+        EXPECT_EQ(ReadFile(dir / "ZEBURpt.Dat"), kOldData);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SignalAtAStep,
+    ::testing::Values(
+        StepCase{"RightAfterAWorkFileIsCreated", "raise created ZEBUTmpU.$$$ TERM", false},
+        StepCase{"RightAfterTheReportIsCreated", "raise created ZEBURpt.Txt TERM", false},
+        StepCase{"RightAfterTheDataFileIsCreated", "raise created ZEBURpt.Dat TERM", false},
+        StepCase{"BetweenTheRenamesOfTheOutputs", "raise renamed ZEBURpt.Dat TERM", true},
+        // The second signal ends the program at once, but not before the last rename: the two
+        // wait until it is done, and come in the order of their numbers.
+        StepCase{"TwoSignalsBetweenTheRenames",
+                 "raise renamed ZEBURpt.Dat TERM; raise renamed ZEBURpt.Dat INT", true, SIGTERM}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- ends that are no failure of the analysis, and limits that are ----
+
+TEST(Ends, AReaderThatHasGoneAwayLeavesACompleteRun) {
+    const std::string log = GeneratedLog(200);
+    Reference reference(log);
+    Scene scene(log);
+    const fs::path dir = scene.dir.path();
+    ProcessResult r = StartProcess("/bin/bash",
+                                   {"-c", "\"$0\" -D | true; echo \"${PIPESTATUS[0]}\"", ZEBU_BINARY},
+                                   dir)
+                          .Wait(kPatience);
+    EXPECT_EQ(r.out, "0\n") << r.err;
+    ExpectOldOrNewOutputsOnly(dir, reference, 0);
+}
+
+TEST(Ends, ClosedStandardDescriptorsAreNoFailure) {
+    const std::string log = GeneratedLog(20);
+    Reference reference(log);
+    for (const char* closing : {"<&-", ">&-", "2>&-", "<&- >&- 2>&-"}) {
+        Scene scene(log);
+        ProcessResult r =
+            RunShell(scene.dir.path(), std::string("exec \"$0\" -D ") + closing);
+        EXPECT_EQ(r.exit_status, 0) << closing << ": " << r.err;
+        ExpectOldOrNewOutputsOnly(scene.dir.path(), reference, 0);
+    }
+}
+
+TEST(Ends, AFileSizeLimitIsAFullDiskNamingItsFile) {
+    const std::string log = GeneratedLog(300);
+    Reference reference(log);
+    Scene scene(log);
+    // 40 blocks of 512 bytes: the log is read, a work file outgrows the limit.
+    ProcessResult r = RunShell(scene.dir.path(), "ulimit -f 40; exec \"$0\" -D");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err.rfind("zebu: Disk full: ZEBUTmp", 0), 0u) << r.err;
+    ExpectOldOrNewOutputsOnly(scene.dir.path(), reference, 1);
+}
+
+// ---- runs killed outright ----
+
+// Two runs killed with SIGKILL, one while it copies a compressed log and one in its sort stage,
+// then one good run: only the log and the outputs remain.
+TEST(KilledRuns, TheNextRunLeavesOnlyTheLogAndTheOutputs) {
+    const std::string log = GeneratedLog(2000);
+    Reference reference(log);
+    Scene scene(log);
+    const fs::path dir = scene.dir.path();
+    TempDir tools;
+    WriteFile(tools / "FD.LOG", log);
+    ASSERT_EQ(RunProcess("/bin/gzip", {"FD.LOG"}, tools.path()).exit_status, 0);
+    // A gzip that hands over the whole log, then stays as a slow decompressor would.
+    WriteScript(tools / "gzip", "/bin/gzip \"$@\"\nexec /bin/sleep 300\n");
+    WriteSleepingSort(tools.path(), false);
+    const std::map<std::string, std::string> slow = {{"PATH", tools.path().string()}};
+
+    StartedProcess copying =
+        StartProcess(ZEBU_BINARY, {"-D", "LOG=" + (tools / "FD.LOG.gz").string()}, dir, slow);
+    EXPECT_TRUE(Eventually([&] { return FileNames(dir).size() > kJustTheOutputs.size(); }));
+    ::kill(copying.pid, SIGKILL);
+    copying.Wait(kPatience);
+
+    StartedProcess sorting = StartProcess(ZEBU_BINARY, {"-D"}, dir, slow);
+    EXPECT_TRUE(Eventually([&] { return !SortPids(tools.path()).empty(); }));
+    ::kill(sorting.pid, SIGKILL);
+    sorting.Wait(kPatience);
+    for (pid_t sort_pid : SortPids(tools.path())) ::kill(sort_pid, SIGKILL);
+    EXPECT_GT(FileNames(dir).size(), kJustTheOutputs.size()) << "the kills left nothing to clean";
+
+    ProcessResult r = RunZebu(dir);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    ExpectOldOrNewOutputsOnly(dir, reference, 0);
+}
+
 
 }  // namespace
 }  // namespace zebu::testing

@@ -338,7 +338,11 @@ TEST(LogLimits, ARunWaitingForItsLogBlocksNoOtherRun) {
     WriteFile(dir / "FD.LOG", ReadFile(fs::path(ZEBU_EXAMPLES_DIR) / "FD.LOG"));
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     StartedProcess waiting = StartProcess(ZEBU_BINARY, {"LOG=fifo"}, dir.path());
-    std::this_thread::sleep_for(500ms);  // it opens the FIFO and waits there
+    // It opens the FIFO and waits there for a writer.
+    const fs::path wchan = "/proc/" + std::to_string(waiting.pid) + "/wchan";
+    for (int i = 0; i < 600 && ReadFile(wchan) != "wait_for_partner"; ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(ReadFile(wchan), "wait_for_partner");
     ProcessResult other = StartProcess(ZEBU_BINARY, {}, dir.path()).Wait(60s);
     EXPECT_EQ(other.exit_status, 0) << other.err;
     EXPECT_EQ(other.out, "Finished Output: ZEBURpt.Txt\n");

@@ -329,27 +329,6 @@ TEST(SeveralRuns, ARunWaitingForAStoppedRunNamesItAndGivesUpAfterItsLimit) {
     ExpectOldOrNewOutputsOnly(dir, reference, 0);
 }
 
-// A run that waits for its log (a FIFO nobody writes yet) does not hold the directory.
-TEST(SeveralRuns, ARunWaitingForItsLogDoesNotHoldTheDirectory) {
-    const std::string log = GeneratedLog(20);
-    Reference reference(log);
-    Scene scene(log);
-    const fs::path dir = scene.dir.path();
-    TempDir pipes;
-    ASSERT_EQ(::mkfifo((pipes / "FD.LOG").c_str(), 0600), 0);
-    StartedProcess blocked =
-        StartProcess(ZEBU_BINARY, {"-D", "LOG=" + (pipes / "FD.LOG").string()}, dir);
-    // Blocked in the open of the FIFO, waiting for a writer.
-    const fs::path wchan = "/proc/" + std::to_string(blocked.pid) + "/wchan";
-    EXPECT_TRUE(Eventually([&] { return ReadFile(wchan) == "wait_for_partner"; }));
-    ProcessResult r = RunZebu(dir, {"-D"}, {{"ZEBU_WAIT", "20"}});
-    EXPECT_EQ(r.exit_status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    ::kill(blocked.pid, SIGTERM);
-    EXPECT_EQ(blocked.Wait(kPatience).exit_status, 128 + SIGTERM);
-    ExpectOldOrNewOutputsOnly(dir, reference, 0);
-}
-
 // ---- files planted under the run's names ----
 
 // Another user of a shared directory plants links and FIFOs under the names the run writes: no

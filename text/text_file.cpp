@@ -22,7 +22,6 @@ namespace {
 
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
-constexpr char kCtrlZ = '\x1A';
 constexpr size_t kBufferSize = 64 * 1024;  // output buffer
 
 constexpr std::array<bool, 256> ByteSet(std::string_view bytes) {

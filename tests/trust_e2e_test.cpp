@@ -141,14 +141,19 @@ void WriteScript(const fs::path& path, const std::string& body) {
     ::chmod(path.c_str(), 0755);
 }
 
-// A fake `sort` in `tools` that sleeps, so that the sort stage lasts; with `deaf` it ignores
+// Waits for as long as the process that started the script is there: a fake program that stays
+// until its run ends, and not a moment after, even when the run is killed outright.
+const std::string kStayWhileTheRunLives =
+    "while kill -0 $PPID 2>/dev/null; do /bin/sleep 0.2; done\n";
+
+// A fake `sort` in `tools` that stays, so that the sort stage lasts; with `deaf` it ignores
 // SIGTERM. The process ids it leaves (a file for each sort, as several may run at once, renamed
 // into place when written) show whether any outlives the run.
 void WriteSleepingSort(const fs::path& tools, bool deaf) {
     const std::string pid_file = (tools / "pid.").string() + "$$";
     WriteScript(tools / "sort", std::string(deaf ? "trap '' TERM\n" : "") + "echo $$ >\"" +
                                     pid_file + ".tmp\"\n/bin/mv \"" + pid_file + ".tmp\" \"" +
-                                    pid_file + "\"\nexec /bin/sleep 300\n");
+                                    pid_file + "\"\n" + kStayWhileTheRunLives);
 }
 
 // Runs `script` with /bin/sh in `dir`; "$0" in it is the zebu program.
@@ -530,7 +535,7 @@ TEST(KilledRuns, TheNextRunLeavesOnlyTheLogAndTheOutputs) {
     WriteFile(tools / "FD.LOG", log);
     ASSERT_EQ(RunProcess("/bin/gzip", {"FD.LOG"}, tools.path()).exit_status, 0);
     // A gzip that hands over the whole log, then stays as a slow decompressor would.
-    WriteScript(tools / "gzip", "/bin/gzip \"$@\"\nexec /bin/sleep 300\n");
+    WriteScript(tools / "gzip", "/bin/gzip \"$@\"\n" + kStayWhileTheRunLives);
     WriteSleepingSort(tools.path(), false);
     const std::map<std::string, std::string> slow = {{"PATH", tools.path().string()}};
 
@@ -544,7 +549,6 @@ TEST(KilledRuns, TheNextRunLeavesOnlyTheLogAndTheOutputs) {
     EXPECT_TRUE(Eventually([&] { return !SortPids(tools.path()).empty(); }));
     ::kill(sorting.pid, SIGKILL);
     sorting.Wait(kPatience);
-    for (pid_t sort_pid : SortPids(tools.path())) ::kill(sort_pid, SIGKILL);
     EXPECT_GT(FileNames(dir).size(), kJustTheOutputs.size()) << "the kills left nothing to clean";
 
     ProcessResult r = RunZebu(dir);

@@ -18,7 +18,6 @@
 #include "driver/system_name.h"
 #include "input/log_lines.h"
 #include "report/report.h"
-#include "scan/cost_lines.h"
 #include "scan/scanner.h"
 #include "scan/work_files.h"
 #include "sort/sort_stage.h"
@@ -211,7 +210,7 @@ void ScanTheLogs(ProgramState& state) {
     WorkFiles files;
     RemoveWorkFilesOnAbnormalExit(settings);
     files.CreateAll();
-    if (KeepsCostValues(settings)) files.CreateCostValues();
+    if (settings.WritesPageOrData()) files.CreateCostValues();
     WriteFrame(frame::kPartThreeHeading, files.Cost, settings.Style);
     ScanLog(state.scan, settings, files, lines, *state.progress);
     if (!lines.SawMailerLine()) NoMailerLine(settings);

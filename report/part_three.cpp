@@ -15,30 +15,34 @@ namespace zebu {
 namespace {
 
 // The rows of the cost work file, line by line: a row is its first line and the lines its layout
-// broke off, paired with the next values of the values file when the run kept them.
+// broke off, paired with the next values of the values file when the run kept them. The texts of
+// the lines are kept from row to row, so that a row costs no memory of its own.
 class CostRows {
   public:
-    CostRows(ReportRun& run) : run_(run) {
-        if (KeepsCostValues(run.settings)) values_file_.emplace(kCostValuesWorkFile);
+    explicit CostRows(ReportRun& run) : run_(run) {
+        if (run.settings.WritesPageOrData())
+            values_file_.emplace(LineEnd::kText).Open(kCostValuesWorkFile);
     }
 
     void Line(std::string_view line) {
         if (StartsCostRow(line, run_.settings.BarText)) Give();
-        lines_.emplace_back(line);
+        if (count_ == lines_.size()) lines_.emplace_back();
+        lines_[count_++].assign(line);
     }
     // Gives the row gathered so far.
     void Give() {
-        if (lines_.empty()) return;
+        if (count_ == 0) return;
         if (values_file_) ReadCostValues(*values_file_, values_);
-        run_.facts.CostRow({lines_, values_file_ ? &values_ : nullptr});
-        lines_.clear();
+        run_.facts.CostRow({{lines_.data(), count_}, values_file_ ? &values_ : nullptr});
+        count_ = 0;
     }
 
   private:
     ReportRun& run_;
-    std::optional<TextReader> values_file_;
+    std::optional<LineReader> values_file_;
     CostValues values_;
     std::vector<std::string> lines_;
+    size_t count_ = 0;  // lines of the row gathered so far
 };
 
 }  // namespace

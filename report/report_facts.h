@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -101,7 +102,7 @@ struct PartTwoTotalsFacts {
 // Part III: one cost row as the report holds it (one line, or more where the layout broke), and
 // its values where the run kept them (a run that writes the page or the data does).
 struct CostRowFacts {
-    const std::vector<std::string>& Lines;
+    std::span<const std::string> Lines;
     const CostValues* Values;  // none when the run kept no values
     bool Overflowed() const {
         return Lines.size() > 1 || (Values != nullptr && !Values->KeptLayout);

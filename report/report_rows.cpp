@@ -42,7 +42,8 @@ struct RightColumn {
     std::string Separator() const { return " " + rule; }
     std::string Empty() const { return " " + bar + std::string(42, ' ') + bar; }
     std::string Bytes(const char* label, int64_t value) const {
-        return " " + Figure(label, summary_field::kBytes, value);
+        std::string text(1, ' ');
+        return text += Figure(label, summary_field::kBytes, value);
     }
     std::string Hours(const char* label, float value) const {
         return Figure(label, summary_field::kHours, value);
@@ -135,8 +136,8 @@ bool AppendTransferRow(std::string& row, const TransferRecord& record, float min
     r.Text("    ");
     r.Text(record.FileNameField);
     r.Text("    ");
-    AppendByteColumns(r, record.Tally.FileBytesOut, record.Tally.FileBytesIn,
-                      record.Tally.FileRate, minutes, false, bar);
+    AppendByteColumns(r, record.Tally.FileBytesOut, record.Tally.FileBytesIn, record.Tally.FileRate,
+                      minutes, false, bar);
     return r.Overflowed();
 }
 

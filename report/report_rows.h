@@ -49,7 +49,7 @@ class RowBuilder {
     void Field(const NumberTemplate& pattern, Value value) {
         size_t start = row_.size();
         pattern.AppendTo(row_, value);
-        if (HoldsOverflow(std::string_view(row_).substr(start))) overflowed_ = true;
+        if (IsOverflowField(std::string_view(row_).substr(start))) overflowed_ = true;
     }
     bool Overflowed() const { return overflowed_; }
 

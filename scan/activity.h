@@ -1,6 +1,7 @@
 // Activity per day section and per hour of the day: sessions, calls and bytes counted as each
 // session and transfer record is written, so that the sums over the days and over the hours are
-// the report's totals. The day table is bounded, whatever dates a damaged log names.
+// the report's totals. Only the page and the data show them: a run that writes neither counts
+// nothing. The day table is bounded, whatever dates a damaged log names.
 #pragma once
 
 #include <array>

@@ -54,10 +54,13 @@ TEST(Activity, RecordsCountInTheirSectionAndHour) {
         LogLine('=', "BUSY", "--:--:--"),
     });
     RunSettings settings;
+    settings.JsonPath = "data.json";  // a run that writes the data counts the activity
     settings.ExclusionList[0] = "9:9/9";
     settings.ExclusionCount = 1;
     testing::ScanOutput out = ScanText(log, settings);
     const ActivityTables& a = out.state.Activity;
+    settings.JsonPath.clear();  // a run that writes neither counts nothing
+    EXPECT_EQ(ScanText(log, settings).state.Activity.Hours[10], ActivityCounts{});
 
     EXPECT_EQ(a.Undated.Sessions, 1);
     EXPECT_EQ(a.Undated.CallsOut, 1);

@@ -23,10 +23,6 @@ std::string CostRowDate(ScannerState& state) {
 
 }  // namespace
 
-bool KeepsCostValues(const RunSettings& settings) {
-    return !settings.HtmlPath.empty() || !settings.JsonPath.empty();
-}
-
 bool HandleCostLine(ScannerState& state, const RunSettings& settings, WorkFiles& files,
                     std::string_view line) {
     size_t last_blank = line.rfind(' ');
@@ -91,7 +87,7 @@ bool WriteCostRow(TextWriter& out, char bar, std::string_view node, std::string_
     auto write_field = [&](const NumberTemplate& pattern, auto value) {
         field.clear();
         pattern.AppendTo(field, value);
-        if (HoldsOverflow(field)) kept_layout = false;
+        if (IsOverflowField(field)) kept_layout = false;
         out.Write(field);
     };
     out.Write(bar_text);
@@ -118,20 +114,26 @@ bool StartsCostRow(std::string_view line, char bar) {
 }
 
 void WriteCostValues(TextWriter& out, const CostValues& values) {
-    std::string date = CleanLogText(values.Date);
-    std::string time = CleanLogText(values.Time);
-    char cost[32];
-    char* cost_end = std::to_chars(cost, cost + sizeof cost, values.Cost).ptr;
-    std::string line = std::to_string(values.KeptLayout ? 1 : 0);
-    for (int64_t number : {values.Hours, values.Minutes, values.Seconds}) {
-        line += ' ' + std::to_string(number);
-    }
-    line += ' ' + std::string(cost, cost_end);
-    for (size_t length : {values.Node.size(), date.size(), time.size()}) {
-        line += ' ' + std::to_string(length);
-    }
-    line += ' ' + values.Node + date + time;
-    out.WriteLine(line);
+    const std::string date = CleanLogText(values.Date);
+    const std::string time = CleanLogText(values.Time);
+    std::string figures;
+    auto number = [&](auto value) {
+        char digits[32];
+        figures.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+        figures += ' ';
+    };
+    number(values.KeptLayout ? 1 : 0);
+    number(values.Hours);
+    number(values.Minutes);
+    number(values.Seconds);
+    number(values.Cost);
+    number(values.Node.size());
+    number(date.size());
+    number(time.size());
+    out.Write(figures);
+    out.Write(values.Node);
+    out.Write(date);
+    out.WriteLine(time);
 }
 
 namespace {
@@ -155,10 +157,9 @@ bool TakeText(std::string_view& rest, size_t length, std::string& text) {
 
 }  // namespace
 
-void ReadCostValues(TextReader& in, CostValues& values) {
-    if (in.AtEndOfFile()) throw Failure(failure::kInputPastEnd, kCostValuesWorkFile);
-    const std::string line = in.ReadTextLine();
-    std::string_view rest = line;
+void ReadCostValues(LineReader& in, CostValues& values) {
+    std::string_view rest;
+    if (!in.ReadLine(rest)) throw Failure(failure::kInputPastEnd, kCostValuesWorkFile);
     int kept_layout = 0;
     size_t node_length = 0, date_length = 0, time_length = 0;
     bool read = TakeNumber(rest, kept_layout) && TakeNumber(rest, values.Hours) &&

@@ -10,6 +10,7 @@
 #include "scan/work_files.h"
 #include "settings/run_settings.h"
 #include "text/format.h"
+#include "text/line_reader.h"
 #include "text/text_file.h"
 
 namespace zebu {
@@ -29,9 +30,6 @@ struct CostValues {
     float Cost = 0.0f;
     bool KeptLayout = true;  // the row's figures fitted their templates and its texts their places
 };
-
-// A run that writes the page or the data keeps each cost row's values beside its report text.
-bool KeepsCostValues(const RunSettings& settings);
 
 // Handles a line that contains "$" and, from column 13, "To". Gives true when the line is done,
 // false when it is not a cost line after all and the scanner's tests go on with it.
@@ -60,8 +58,9 @@ bool StartsCostRow(std::string_view line, char bar);
 
 // One line of the cost values file per cost row: the figures, then the texts with their lengths.
 void WriteCostValues(TextWriter& out, const CostValues& values);
-// Reads the next row's values; a line not written so fails with "Input past end of file".
-void ReadCostValues(TextReader& in, CostValues& values);
+// Reads the next row's values from the file read under the text line rules; a line not written
+// so fails with "Input past end of file".
+void ReadCostValues(LineReader& in, CostValues& values);
 
 // An "Incoming call at" line after a CONNECT: the speed from column 30 is counted.
 void CountCallerSpeed(ScannerState& state, std::string_view line);

@@ -117,7 +117,8 @@ TEST(CostLinesTest, ValuesReadBackAsWritten) {
         for (const CostValues& values : cases) WriteCostValues(out, values);
         out.Close();
     }
-    TextReader in(dir.File("values"));
+    LineReader in(LineEnd::kText);
+    in.Open(dir.File("values"));
     for (const CostValues& expected : cases) {
         CostValues values;
         ReadCostValues(in, values);

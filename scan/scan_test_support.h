@@ -65,7 +65,7 @@ inline ScanOutput ScanText(std::string_view log, const RunSettings& settings = {
     out.state.CurrentLine.assign(pre_pass_last_line);
     WorkFiles files;
     files.CreateAll(dir.Path());
-    if (KeepsCostValues(settings)) files.CreateCostValues(dir.Path());
+    if (settings.WritesPageOrData()) files.CreateCostValues(dir.Path());
     LogLines lines({{settings.LogNames.front(), log}});
     Console console;
     ProgressDisplay progress(console, settings.LogNames.front());

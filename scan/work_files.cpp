@@ -170,7 +170,7 @@ void WriteSessionRecord(ScannerState& state, const RunSettings& settings, WorkFi
         record.Number(value);
     }
     record.WriteTo(files.Session);
-    CountSessionRecord(state.Activity, state.CurrentLine, t);
+    if (settings.WritesPageOrData()) CountSessionRecord(state.Activity, state.CurrentLine, t);
 }
 
 void WriteTransferRecord(ScannerState& state, const RunSettings& settings, WorkFiles& files) {
@@ -187,7 +187,9 @@ void WriteTransferRecord(ScannerState& state, const RunSettings& settings, WorkF
         record.Number(value);
     }
     record.WriteTo(files.Transfer);
-    CountTransferRecord(state.Activity, state.CurrentLine, state.File);
+    if (settings.WritesPageOrData()) {
+        CountTransferRecord(state.Activity, state.CurrentLine, state.File);
+    }
 }
 
 void WriteUndialableRecord(ScannerState& state, const RunSettings& settings, WorkFiles& files) {

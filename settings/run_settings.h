@@ -40,6 +40,9 @@ struct RunSettings {
     // The web page (HTML=) and the data for scripts (JSON=); empty when not asked for.
     std::string HtmlPath;
     std::string JsonPath;
+    // A run that writes either keeps what only they show: the activity per day and per hour,
+    // and the values of each cost row.
+    bool WritesPageOrData() const { return !HtmlPath.empty() || !JsonPath.empty(); }
 };
 
 // The logs as the title block and the messages name them: the first log's name as typed, and

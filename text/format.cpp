@@ -362,12 +362,4 @@ float SingleQuotient(int64_t numerator, int64_t divisor, int64_t factor) {
     return numerator < 0 ? -value : value;
 }
 
-int64_t SaturatingAdd(int64_t a, int64_t b) {
-    int64_t sum;
-    if (__builtin_add_overflow(a, b, &sum)) {
-        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-    }
-    return sum;
-}
-
 }  // namespace zebu

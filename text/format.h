@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -73,8 +74,13 @@ class NumberTemplate {
 std::string FormatWithTemplate(std::string_view pattern, int64_t value);
 std::string FormatWithTemplate(std::string_view pattern, float value);
 
-// True when a text written through templates holds a value that was too wide for its template:
-// a template writes "%" only then.
+// A value too wide for its template is written as "%" and its full text (after the "$" of a
+// template that has one), and a template writes "%" nowhere else. So a field is too wide when it
+// begins so, and a text of such fields holds one when it holds a "%".
+inline bool IsOverflowField(std::string_view field) {
+    const size_t at = !field.empty() && field[0] == '$' ? 1 : 0;
+    return field.size() > at && field[at] == '%';
+}
 inline bool HoldsOverflow(std::string_view figures) {
     return figures.find('%') != std::string_view::npos;
 }
@@ -98,7 +104,14 @@ std::string_view TrimRight(std::string_view text);
 // `divisor` and `factor` must be above 0.
 float SingleQuotient(int64_t numerator, int64_t divisor, int64_t factor = 1);
 
-// Integer arithmetic that stops at the ends of the 64-bit range instead of wrapping.
-int64_t SaturatingAdd(int64_t a, int64_t b);
+// Integer arithmetic that stops at the ends of the 64-bit range instead of wrapping. Inline: the
+// scan and the report add up counters for every record.
+inline int64_t SaturatingAdd(int64_t a, int64_t b) {
+    int64_t sum;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    }
+    return sum;
+}
 
 }  // namespace zebu

@@ -1,0 +1,306 @@
+#include "report/fact_thread.h"
+
+#include <utility>
+#include <variant>
+
+namespace zebu {
+
+namespace {
+
+// The facts as copies that own their texts. A batch keeps its copies from one use to the next,
+// so a row copied over one of its own kind costs no memory of its own.
+struct PartBegin {
+    int part;
+    bool has_rows;
+};
+struct PartEnd {
+    int part;
+};
+struct NodeRowCopy {
+    std::string node;
+    SessionTally group;
+    GroupFigures figures;
+    std::string text;
+    bool overflowed;
+};
+// The end of Part I or II, with its TOTALS row where it has one.
+template <typename Totals>
+struct PartEndCopy {
+    bool has_totals;
+    Totals totals;
+    std::string text;
+    bool overflowed;
+
+    template <typename Facts>
+    void Take(const Facts* facts) {
+        has_totals = facts != nullptr;
+        if (facts == nullptr) return;
+        totals = facts->Totals;
+        text.assign(facts->Row.Text);
+        overflowed = facts->Row.Overflowed;
+    }
+};
+using PartOneEndCopy = PartEndCopy<PartOneTotals>;
+using PartTwoEndCopy = PartEndCopy<PartTwoTotals>;
+struct TransferRowCopy {
+    TransferRecord record;
+    TransferFigures figures;
+    std::string text;
+    bool overflowed;
+};
+struct NodeTransfersCopy {
+    std::string node;
+    NodeTransfersFacts sums;
+};
+struct CostRowCopy {
+    std::vector<std::string> lines;
+    size_t line_count;
+    CostValues values;
+    bool has_values;
+};
+struct UndialableCopy {
+    std::string node;
+};
+struct SummaryCopy {
+    SummaryFacts summary;
+    std::vector<std::string> lines;
+    bool overflowed;
+};
+
+// The facts given once a run are large; they go over by pointer.
+using Message =
+    std::variant<std::unique_ptr<TitleFacts>, std::unique_ptr<ActivityTables>,
+                 std::unique_ptr<SummaryCopy>, PartBegin, PartEnd, NodeRowCopy, PartOneEndCopy,
+                 TransferRowCopy, NodeTransfersCopy, PartTwoEndCopy, CostRowCopy, UndialableCopy>;
+
+constexpr size_t kBatchSize = 1024;
+
+// Gives one copied fact to a writer.
+struct Deliver {
+    ReportFactSink& writer;
+
+    void operator()(const std::unique_ptr<TitleFacts>& title) const { writer.Title(*title); }
+    void operator()(const std::unique_ptr<ActivityTables>& activity) const {
+        writer.Activity(*activity);
+    }
+    void operator()(const std::unique_ptr<SummaryCopy>& s) const {
+        writer.Summary(s->summary, {s->lines, s->overflowed});
+    }
+    void operator()(const PartBegin& begin) const {
+        switch (begin.part) {
+            case 1:
+                return writer.PartOneBegin(begin.has_rows);
+            case 2:
+                return writer.PartTwoBegin(begin.has_rows);
+            case 3:
+                return writer.PartThreeBegin(begin.has_rows);
+            default:
+                return writer.PartFourBegin(begin.has_rows);
+        }
+    }
+    void operator()(const PartEnd& end) const {
+        if (end.part == 3) return writer.PartThreeEnd();
+        writer.PartFourEnd();
+    }
+    void operator()(const NodeRowCopy& r) const {
+        writer.NodeRow({r.node, r.group, r.figures, {r.text, r.overflowed}});
+    }
+    void operator()(const PartOneEndCopy& e) const {
+        PartOneTotalsFacts totals{e.totals, {e.text, e.overflowed}};
+        writer.PartOneEnd(e.has_totals ? &totals : nullptr);
+    }
+    void operator()(const TransferRowCopy& r) const {
+        writer.TransferRow({r.record, r.figures, {r.text, r.overflowed}});
+    }
+    void operator()(const NodeTransfersCopy& n) const {
+        NodeTransfersFacts sums = n.sums;
+        sums.Node = n.node;
+        writer.NodeTransfers(sums);
+    }
+    void operator()(const PartTwoEndCopy& e) const {
+        PartTwoTotalsFacts totals{e.totals, {e.text, e.overflowed}};
+        writer.PartTwoEnd(e.has_totals ? &totals : nullptr);
+    }
+    void operator()(const CostRowCopy& r) const {
+        writer.CostRow({{r.lines.data(), r.line_count}, r.has_values ? &r.values : nullptr});
+    }
+    void operator()(const UndialableCopy& u) const { writer.UndialableNode(u.node); }
+};
+
+}  // namespace
+
+struct FactThread::Batch {
+    std::vector<Message> messages;
+    size_t count = 0;
+
+    // The next message, of kind T, made from the copy that stood there before where it can be.
+    template <typename T>
+    T& Next() {
+        if (count == messages.size()) messages.emplace_back(std::in_place_type<T>);
+        Message& slot = messages[count++];
+        if (!std::holds_alternative<T>(slot)) slot.emplace<T>();
+        return std::get<T>(slot);
+    }
+};
+
+FactThread::FactThread(std::vector<ReportFactSink*> writers)
+    : writers_(std::move(writers)),
+      filling_(std::make_unique<Batch>()),
+      handed_(std::make_unique<Batch>()),
+      thread_(&FactThread::Run, this) {}
+
+FactThread::~FactThread() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void FactThread::Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return busy_ || stopping_; });
+        if (!busy_) return;
+        const bool write = failure_ == nullptr && !stopping_;
+        lock.unlock();
+        std::exception_ptr failure;
+        if (write) {
+            try {
+                for (size_t i = 0; i < handed_->count; ++i) {
+                    for (ReportFactSink* writer : writers_) {
+                        std::visit(Deliver{*writer}, handed_->messages[i]);
+                    }
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        lock.lock();
+        if (failure && !failure_) failure_ = failure;
+        handed_->count = 0;
+        busy_ = false;
+        changed_.notify_all();
+    }
+}
+
+void FactThread::HandOver(bool now) {
+    if (!now && filling_->count < kBatchSize) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return !busy_; });
+    if (failure_) std::rethrow_exception(failure_);
+    if (filling_->count == 0) return;
+    std::swap(filling_, handed_);
+    busy_ = true;
+    changed_.notify_all();
+}
+
+void FactThread::Finish() {
+    HandOver(/*now=*/true);
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return !busy_; });
+    if (failure_) std::rethrow_exception(failure_);
+}
+
+void FactThread::Title(const TitleFacts& title) {
+    filling_->Next<std::unique_ptr<TitleFacts>>() = std::make_unique<TitleFacts>(title);
+    HandOver();
+}
+
+void FactThread::Activity(const ActivityTables& activity) {
+    filling_->Next<std::unique_ptr<ActivityTables>>() = std::make_unique<ActivityTables>(activity);
+    HandOver();
+}
+
+void FactThread::PartOneBegin(bool has_records) {
+    filling_->Next<PartBegin>() = {1, has_records};
+    HandOver();
+}
+
+void FactThread::NodeRow(const NodeRowFacts& row) {
+    NodeRowCopy& copy = filling_->Next<NodeRowCopy>();
+    copy.node.assign(row.Node);
+    copy.group = row.Group;
+    copy.figures = row.Figures;
+    copy.text.assign(row.Row.Text);
+    copy.overflowed = row.Row.Overflowed;
+    HandOver();
+}
+
+void FactThread::PartOneEnd(const PartOneTotalsFacts* totals) {
+    filling_->Next<PartOneEndCopy>().Take(totals);
+    HandOver();
+}
+
+void FactThread::PartTwoBegin(bool has_records) {
+    filling_->Next<PartBegin>() = {2, has_records};
+    HandOver();
+}
+
+void FactThread::TransferRow(const TransferRowFacts& row) {
+    TransferRowCopy& copy = filling_->Next<TransferRowCopy>();
+    copy.record.NodeId.assign(row.Record.NodeId);
+    copy.record.FileNameField.assign(row.Record.FileNameField);
+    copy.record.Tally = row.Record.Tally;
+    copy.figures = row.Figures;
+    copy.text.assign(row.Row.Text);
+    copy.overflowed = row.Row.Overflowed;
+    HandOver();
+}
+
+void FactThread::NodeTransfers(const NodeTransfersFacts& node) {
+    NodeTransfersCopy& copy = filling_->Next<NodeTransfersCopy>();
+    copy.node.assign(node.Node);
+    copy.sums = node;
+    copy.sums.Node = {};
+    HandOver();
+}
+
+void FactThread::PartTwoEnd(const PartTwoTotalsFacts* totals) {
+    filling_->Next<PartTwoEndCopy>().Take(totals);
+    HandOver();
+}
+
+void FactThread::PartThreeBegin(bool has_rows) {
+    filling_->Next<PartBegin>() = {3, has_rows};
+    HandOver();
+}
+
+void FactThread::CostRow(const CostRowFacts& row) {
+    CostRowCopy& copy = filling_->Next<CostRowCopy>();
+    if (copy.lines.size() < row.Lines.size()) copy.lines.resize(row.Lines.size());
+    for (size_t i = 0; i < row.Lines.size(); ++i) copy.lines[i].assign(row.Lines[i]);
+    copy.line_count = row.Lines.size();
+    copy.has_values = row.Values != nullptr;
+    if (row.Values != nullptr) copy.values = *row.Values;
+    HandOver();
+}
+
+void FactThread::PartThreeEnd() {
+    filling_->Next<PartEnd>() = {3};
+    HandOver();
+}
+
+void FactThread::PartFourBegin(bool has_records) {
+    filling_->Next<PartBegin>() = {4, has_records};
+    HandOver();
+}
+
+void FactThread::UndialableNode(std::string_view node) {
+    filling_->Next<UndialableCopy>().node.assign(node);
+    HandOver();
+}
+
+void FactThread::PartFourEnd() {
+    filling_->Next<PartEnd>() = {4};
+    HandOver();
+}
+
+void FactThread::Summary(const SummaryFacts& summary, const SummaryText& text) {
+    filling_->Next<std::unique_ptr<SummaryCopy>>() =
+        std::make_unique<SummaryCopy>(SummaryCopy{summary, text.Lines, text.Overflowed});
+    HandOver();
+}
+
+}  // namespace zebu

@@ -17,6 +17,7 @@
 #include "driver/run_lock.h"
 #include "driver/system_name.h"
 #include "input/log_lines.h"
+#include "report/fact_thread.h"
 #include "report/report.h"
 #include "scan/scanner.h"
 #include "scan/work_files.h"
@@ -26,6 +27,8 @@
 #include "text/file_io.h"
 #include "text/format.h"
 #include "text/program_info.h"
+#include "web/html_page.h"
+#include "web/json_data.h"
 
 namespace zebu {
 
@@ -34,14 +37,35 @@ namespace {
 constexpr int kMissingFileRow = 15;
 constexpr int kMissingFileColumn = 24;
 
-// The writers the report's facts go to: the text report and the data file. Each writes into a
-// file of the run state, under a temporary name until the run publishes it.
+// The writers the report's facts go to: the text report and the data file, and the page and the
+// data for scripts when HTML= and JSON= ask for them, which work on a thread of their own. Each
+// writes into a file of the run state, under a temporary name until the run publishes it.
 struct ReportWriters {
-    ReportWriters(const RunSettings& settings, TextWriter& report, TextWriter& data_file)
-        : text(report, settings), data(data_file, settings), facts{&text, &data} {}
+    ReportWriters(const RunSettings& settings, TextWriter& report, TextWriter& data_file,
+                  TextWriter& page_file, TextWriter& json_file)
+        : text(report, settings), data(data_file, settings), facts{&text, &data} {
+        std::vector<ReportFactSink*> web;
+        if (!settings.HtmlPath.empty()) {
+            page_file.CreateForPublishing(settings.HtmlPath);
+            web.push_back(&page.emplace(page_file));
+        }
+        if (!settings.JsonPath.empty()) {
+            json_file.CreateForPublishing(settings.JsonPath);
+            web.push_back(&json.emplace(json_file));
+        }
+        if (!web.empty()) facts.Add(web_thread.emplace(std::move(web)));
+    }
+
+    // Waits until every writer has written every fact given.
+    void Finish() {
+        if (web_thread) web_thread->Finish();
+    }
 
     TextReportWriter text;
     DataFileWriter data;
+    std::optional<HtmlPage> page;
+    std::optional<JsonData> json;
+    std::optional<FactThread> web_thread;  // stops before the page and the data go
     FactFanOut facts;
 };
 
@@ -63,6 +87,8 @@ struct ProgramState {
     PartTwoTotals part_two;
     TextWriter report;
     TextWriter data_file;
+    TextWriter page_file;
+    TextWriter json_file;
     std::unique_ptr<ReportWriters> writers;
     std::unique_ptr<ProgressDisplay> progress;
     std::optional<DirectoryLock> run_lock;
@@ -164,7 +190,9 @@ void TakeDirectory(ProgramState& state) {
 // The report and the data file (when one was written) take their places together.
 void PublishOutputs(ProgramState& state) {
     OutputSet outputs;
-    if (state.data_file.AwaitsPublishing()) outputs.Add(state.data_file.TakeForPublishing());
+    for (TextWriter* output : {&state.data_file, &state.page_file, &state.json_file}) {
+        if (output->AwaitsPublishing()) outputs.Add(output->TakeForPublishing());
+    }
     outputs.Add(state.report.TakeForPublishing());
     outputs.Publish();
 }
@@ -174,6 +202,7 @@ int BuildReportAndFinish(ProgramState& state) {
     ReportRun run{state.settings, state.scan,     state.sort,     *state.progress,
                   state.console,  state.part_one, state.part_two, state.writers->facts};
     BuildReportParts(run);
+    state.writers->Finish();
     // The new outputs replace the old ones only now that the whole report is written.
     PublishOutputs(state);
     ThrowIfStopped();
@@ -232,7 +261,8 @@ int RunAnalysis(ProgramState& state) {
     ScanTheLogs(state);
 
     state.report.CreateForPublishing(kReportFile);
-    state.writers = std::make_unique<ReportWriters>(settings, state.report, state.data_file);
+    state.writers = std::make_unique<ReportWriters>(settings, state.report, state.data_file,
+                                                    state.page_file, state.json_file);
     state.writers->facts.Title(TitleFactsOf(settings, state.scan, state.system_name_field));
     state.writers->facts.Activity(state.scan.Activity);
     RunSortStage(state.sort, state.scan, *state.progress);

@@ -1,0 +1,28 @@
+#include "web/glyph_text.h"
+
+#include "console/cp437.h"
+
+namespace zebu {
+
+GlyphText::GlyphText(std::initializer_list<std::pair<char, std::string_view>> escapes) {
+    for (int byte = 0; byte < 256; ++byte) table_[byte] = Cp437Glyph(static_cast<uint8_t>(byte));
+    for (const auto& [c, escaped] : escapes) table_[static_cast<unsigned char>(c)] = escaped;
+    for (int byte = 0; byte < 256; ++byte) {
+        as_is_[byte] = table_[byte].size() == 1 && table_[byte][0] == static_cast<char>(byte);
+    }
+}
+
+void AppendPageText(std::string& page, std::string_view cp437) {
+    static const GlyphText kPage{
+        {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}};
+    kPage.Append(page, cp437);
+}
+
+void AppendJsonString(std::string& json, std::string_view cp437) {
+    static const GlyphText kJson{{'"', "\\\""}, {'\\', "\\\\"}};
+    json += '"';
+    kJson.Append(json, cp437);
+    json += '"';
+}
+
+}  // namespace zebu

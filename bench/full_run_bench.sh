@@ -2,9 +2,11 @@
 # The full run (scan, sort, report) on a large log, timed against two yardsticks on the same
 # file: a keyword count with grep, and sorting the whole log with the system's sort. Also the
 # peak memory of zebu itself (its sort children apart), with the system's sort and with the sort
-# built into the program (no `sort` on PATH), and the run with a period (FROM= and TO=) that
-# holds every day of the log, which must give the same outputs at the speed of the plain run.
-# Runs each log profile in PROFILES (default: mixed, then transfers).
+# built into the program (no `sort` on PATH), the run with a period (FROM= and TO=) that holds
+# every day of the log, which must give the same outputs at the speed of the plain run, and the
+# run that also writes the web page and the data for scripts (HTML=, JSON=), which must give the
+# same report and data file within 1.15 times the plain run's time. Runs each log profile in
+# PROFILES (default: mixed, then transfers).
 #
 #   bench/full_run_bench.sh BUILD_DIR [MEGABYTES]
 #
@@ -86,7 +88,7 @@ for profile in $profiles; do
     # The full run in $work with the given PATH, output not on a terminal.
     cat > "$work/run_zebu.sh" <<SEOF
 #!/bin/bash
-cd "$work" && rm -f ZEBU*
+cd "$work" && rm -f ZEBU* page.html data.json
 exec env PATH="\$1" LD_PRELOAD="$shim" ZEBU_SELF_RSS_FILE="$work/self_rss" \\
     "$zebu" "LOG=$log" -D "\${@:2}" > zebu.out 2> zebu.err
 SEOF
@@ -104,6 +106,12 @@ SEOF
     period_rss=$(cat "$work/self_rss")
     grep -q "Finished Output: ZEBURpt.Txt" "$work/zebu.out" || { cat "$work/zebu.err" >&2; exit 1; }
     period_same=$(compare_outputs)
+    measure web "$work/run_zebu.sh" "$PATH" HTML=page.html JSON=data.json
+    web_rss=$(cat "$work/self_rss")
+    grep -q "Finished Output: ZEBURpt.Txt" "$work/zebu.out" || { cat "$work/zebu.err" >&2; exit 1; }
+    web_same=$(compare_outputs)
+    page_mb=$(du -m "$work/page.html" | cut -f1)
+    data_mb=$(du -m "$work/data.json" | cut -f1)
     report_lines=$(wc -l < "$work/ZEBURpt.Txt")
 
     lines=$(wc -l < "$log")
@@ -124,15 +132,22 @@ SEOF
     printf '%-30s %8.3f %8.3f   %sx the plain run; %sx; peak %d KB\n' \
         "zebu full run, every day" "$period_wall" "$period_cpu" \
         "$(ratio "$period_wall" "$zebu_wall")" "$(ratio "$period_cpu" "$zebu_cpu")" "$period_rss"
-    printf 'report and data file with either sort: %s; with the period: %s; best of %d runs each\n\n' \
-        "$same" "$period_same" "$repeat"
+    printf '%-30s %8.3f %8.3f   %sx the plain run; %sx; peak %d KB; page %s MB, data %s MB\n' \
+        "zebu with HTML= and JSON=" "$web_wall" "$web_cpu" "$(ratio "$web_wall" "$zebu_wall")" \
+        "$(ratio "$web_cpu" "$zebu_cpu")" "$web_rss" "$page_mb" "$data_mb"
+    printf 'report and data file with either sort: %s; with the period: %s; with the page and the data: %s; best of %d runs each\n\n' \
+        "$same" "$period_same" "$web_same" "$repeat"
 
     [ "$same" = same ] || { echo "MISSED ($profile): the two sorts give different outputs"; missed=1; }
     [ "$period_same" = same ] ||
         { echo "MISSED ($profile): the period of every day gives other outputs"; missed=1; }
     above "$period_wall" "1.2 * $zebu_wall" &&
         { echo "MISSED ($profile): the period run slower than 1.2x the plain run"; missed=1; }
-    for run in zebu builtin; do
+    [ "$web_same" = same ] ||
+        { echo "MISSED ($profile): the report or data file differs with HTML= and JSON="; missed=1; }
+    above "$web_wall" "1.15 * $zebu_wall" &&
+        { echo "MISSED ($profile): the run with HTML= and JSON= slower than 1.15x"; missed=1; }
+    for run in zebu builtin web; do
         wall_name="${run}_wall" rss_name="${run}_rss"
         above "${!wall_name}" "5 * $grep_wall" &&
             { echo "MISSED ($profile, $run): full run slower than 5x grep"; missed=1; }
@@ -142,6 +157,7 @@ SEOF
 done
 rm -rf "$work"
 printf 'targets: within 5x grep with either sort, the same outputs, zebu alone under 16384 KB,\n'
-printf '         the period of every day within 1.2x the plain run with the same outputs\n'
+printf '         the period of every day within 1.2x the plain run with the same outputs, the page\n'
+printf '         and the data within 1.15x the plain run with the same report and data file\n'
 if [ "${CHECK:-0}" = 1 ] && [ "$missed" = 1 ]; then exit 1; fi
 exit 0

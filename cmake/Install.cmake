@@ -34,6 +34,7 @@ endfunction()
 foreach(page zebu.1 zebusplt.1)
     zebu_install_compressed(${PROJECT_SOURCE_DIR}/man/${page} ${page} ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
+zebu_install_compressed(${PROJECT_SOURCE_DIR}/man/zebu.5 zebu.5 ${CMAKE_INSTALL_MANDIR}/man5)
 
 # The package is its own upstream (a native Debian package): its changelog is changelog.gz, and
 # the copyright file is in Debian's machine-readable format.

@@ -21,11 +21,16 @@ check_rendering() {  # check_rendering PAGE
             fail "$name: man -l fails in locale $locale"
         fi
         [ -s "$work/err" ] && fail "$name: man -l warns in locale $locale" && cat "$work/err"
-        for section in NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" "SEE ALSO"; do
+        # A command's page says how it ends; a file format's page has no exit status.
+        title=$(sed -n 's/^\.TH \([A-Z]*\) \([1-9]\) .*/\1/p' "$1")
+        number=$(sed -n 's/^\.TH \([A-Z]*\) \([1-9]\) .*/\2/p' "$1")
+        sections='NAME SYNOPSIS DESCRIPTION FILES SEE_ALSO'
+        [ "$number" = 1 ] && sections="$sections EXIT_STATUS"
+        for section in $sections; do
+            section=$(echo "$section" | tr _ ' ')
             grep -q "^$section\$" "$work/text" || fail "$name: no section $section in locale $locale"
         done
-        title=$(sed -n 's/^\.TH \([A-Z]*\) 1 .*/\1/p' "$1")
-        tail -n 1 "$work/text" | grep -q "$title(1)\$" ||
+        tail -n 1 "$work/text" | grep -q "$title($number)\$" ||
             fail "$name: the rendering stops before the footer in locale $locale"
     done
 }

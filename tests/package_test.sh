@@ -62,6 +62,7 @@ done <<'LIST'
 -rwxr-xr-x root/root ./usr/bin/zebusplt
 -rw-r--r-- root/root ./usr/share/man/man1/zebu.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/zebusplt.1.gz
+-rw-r--r-- root/root ./usr/share/man/man5/zebu.5.gz
 -rw-r--r-- root/root ./usr/share/doc/zebu/copyright
 -rw-r--r-- root/root ./usr/share/doc/zebu/changelog.gz
 LIST

@@ -3,7 +3,8 @@
 
 # A test whose tools are not installed is skipped (status 77) and says why in its output
 # (ctest -V, or Testing/Temporary/LastTest.log); configuring names the missing tools too.
-set(ZEBU_MAN_PAGE_SOURCES ${PROJECT_SOURCE_DIR}/man/zebu.1 ${PROJECT_SOURCE_DIR}/man/zebusplt.1)
+set(ZEBU_MAN_PAGE_SOURCES ${PROJECT_SOURCE_DIR}/man/zebu.1 ${PROJECT_SOURCE_DIR}/man/zebusplt.1
+                          ${PROJECT_SOURCE_DIR}/man/zebu.5)
 add_test(NAME man_pages
          COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/man_pages_test.sh man ${ZEBU_MAN_PAGE_SOURCES})
 add_test(NAME man_pages_lint

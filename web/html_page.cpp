@@ -44,7 +44,8 @@ section{margin-top:1.6rem}
 .scroll{overflow-x:auto;border:1px solid var(--rule);border-radius:4px}
 .scroll:focus{outline:2px solid var(--accent)}
 table{border-collapse:collapse;width:100%;font-variant-numeric:tabular-nums}
-th,td{padding:.28rem .6rem;border-bottom:1px solid var(--rule);white-space:nowrap}
+th,td{padding:.28rem .6rem;border-bottom:1px solid var(--rule);white-space:nowrap;
+vertical-align:baseline}
 thead th{background:var(--head);font-weight:600;text-align:center;vertical-align:bottom}
 td{text-align:right}
 tbody th,tfoot th,.part-2 td:first-of-type,.part-3 td:nth-of-type(-n+2){text-align:left;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,20 +16,20 @@ struct Value {
     enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
     bool boolean = false;
     std::string text;  // a string's value, or a number as written
-    std::vector<Value> items;
-    std::vector<std::pair<std::string, Value>> members;  // in the order written
+    std::vector<Value> items;         // an array's elements, or an object's member values
+    std::vector<std::string> names;   // an object's member names, in the order written
 
     double AsNumber() const { return std::strtod(text.c_str(), nullptr); }
     long long AsInteger() const { return std::strtoll(text.c_str(), nullptr, 10); }
     bool Has(std::string_view name) const {
-        for (const auto& [key, value] : members) {
+        for (const std::string& key : names) {
             if (key == name) return true;
         }
         return false;
     }
     const Value& operator[](std::string_view name) const {
-        for (const auto& [key, value] : members) {
-            if (key == name) return value;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == name) return items[i];
         }
         throw std::runtime_error("no member " + std::string(name));
     }
@@ -87,9 +86,9 @@ class Parser {
             if (Take('}')) return v;
             do {
                 SkipBlanks();
-                std::string key = ParseString();
+                v.names.push_back(ParseString());
                 Expect(':');
-                v.members.emplace_back(std::move(key), Parse());
+                v.items.push_back(Parse());
             } while (Take(','));
             Expect('}');
         } else if (c == '[') {

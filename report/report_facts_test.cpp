@@ -103,24 +103,12 @@ TEST(ReportFacts, TransfersAreSummedPerNode) {
 TEST(ReportFacts, CostRowsComeWithTheirValues) {
     ScratchDirectory dir;
     ReportHarness h;
-    h.settings.JsonPath = "data.json";
-    const CostValues values[] = {
+    const std::vector<CostValues> values = {
         {"2:250/1        ", "06 Jul 91", "14:02:11", 0, 2, 30, 0.25f, true},
         {"1:105/7        ", "012345678901", "18:40:03", 0, 12, 5, 1.25f, false},
         {"3:633/260      ", "07 Jul 91", "00:00:01", 0, 12345, 5, 300.0f, false},
     };
-    {
-        TextWriter rows("rows");
-        TextWriter kept(kCostValuesWorkFile);
-        for (const CostValues& v : values) {
-            WriteCostRow(rows, h.settings.BarText, v.Node, v.Date, v.Time, v.Hours, v.Minutes,
-                         v.Seconds, v.Cost);
-            WriteCostValues(kept, v);
-        }
-        rows.Close();
-        kept.Close();
-    }
-    h.WriteWorkFiles({}, {}, {}, SplitCrLf(ReadBytes("rows")));
+    h.WriteWorkFiles({}, {}, {}, h.CostRowsWithValues(values));
     FactRecorder facts;
     h.Run(kReportFile, {&facts});
 

@@ -8,6 +8,7 @@
 
 #include "report/report.h"
 #include "report/report_test_support.h"
+#include "scan/cost_lines.h"
 #include "scan/work_files.h"
 
 namespace zebu::report_test {
@@ -86,6 +87,22 @@ struct ReportHarness {
     // `more_writers`.
     void Run(const std::string& report_path = kReportFile,
              const std::vector<ReportFactSink*>& more_writers = {});
+
+    // Cost rows as the scan writes them for a run that writes the data (the rows in report layout,
+    // their values beside them); gives the rows' lines for WriteWorkFiles.
+    std::vector<std::string> CostRowsWithValues(const std::vector<CostValues>& values) {
+        settings.JsonPath = "data.json";
+        TextWriter rows("rows");
+        TextWriter kept(kCostValuesWorkFile);
+        for (const CostValues& v : values) {
+            WriteCostRow(rows, settings.BarText, v.Node, v.Date, v.Time, v.Hours, v.Minutes,
+                         v.Seconds, v.Cost);
+            WriteCostValues(kept, v);
+        }
+        rows.Close();
+        kept.Close();
+        return SplitCrLf(ReadBytes("rows"));
+    }
 
     // What went to standard error in place of the error box.
     std::string ErrorText() {

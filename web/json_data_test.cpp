@@ -28,19 +28,6 @@ Value RunWithData(ReportHarness& h) {
     return json_test::Parse(ReadBytes("data.json"));
 }
 
-void WriteCostValuesFor(ReportHarness& h, const std::vector<CostValues>& values) {
-    h.settings.JsonPath = "data.json";
-    TextWriter rows("rows");
-    TextWriter kept(kCostValuesWorkFile);
-    for (const CostValues& v : values) {
-        WriteCostRow(rows, h.settings.BarText, v.Node, v.Date, v.Time, v.Hours, v.Minutes,
-                     v.Seconds, v.Cost);
-        WriteCostValues(kept, v);
-    }
-    rows.Close();
-    kept.Close();
-}
-
 TEST(JsonData, EveryPartWithItsFigures) {
     ScratchDirectory dir;
     ReportHarness h;
@@ -49,14 +36,13 @@ TEST(JsonData, EveryPartWithItsFigures) {
         "ber \"BBS\"");
     h.settings.LogNames = {"FD1.LOG", "FD2.LOG"};
     h.settings.PeriodFrom = CivilDate{1991, 7, 4};
-    WriteCostValuesFor(h,
-                       {{"2:250/1        ", "06 Jul 91", "14:02:11", 0, 2, 30, 0.25f, true},
-                        {"1:105/7        ", "06 Jul 91", "18:40:03", 0, 12345, 5, 1.25f, false}});
+    const std::vector<std::string> cost_rows = h.CostRowsWithValues(
+        {{"2:250/1        ", "06 Jul 91", "14:02:11", 0, 2, 30, 0.25f, true},
+         {"1:105/7        ", "06 Jul 91", "18:40:03", 0, 12345, 5, 1.25f, false}});
     h.WriteWorkFiles({"2:250/1        , 1 , 1 , 0 , 61440 , 30720 , 60 , 30 ",
                       "1:105/7        , 10000 , 1 , 1 , 2048 , 10240 , 4 , 12 "},
                      {"2:250/1        ,<script>aler, 0 , 184320 , 1536 "},
-                     {"5:5/5          ", "5:5/5          ", "3:633/260      "},
-                     SplitCrLf(ReadBytes("rows")));
+                     {"5:5/5          ", "5:5/5          ", "3:633/260      "}, cost_rows);
     h.scan.CallerSpeedCounts[12] = 2;
     h.scan.CallerSpeedCounts[13] = 1;
     h.scan.Activity.FirstDay = CivilDate{1991, 7, 4};

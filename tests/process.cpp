@@ -23,6 +23,10 @@ namespace zebu::testing {
 
 namespace {
 
+// The variables that change what a run of the programs does: a test sets them itself when it
+// needs them, so that a developer's own setting (a system name, a shorter wait) changes no result.
+constexpr const char* kProgramVariables[] = {"ZEBU_SYSTEM_NAME", "ZEBU_WAIT", "ZEBU_TEST_FAULTS"};
+
 std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& changes,
                                           const std::vector<std::string>& unset = {}) {
     std::map<std::string, std::string> variables;
@@ -31,6 +35,7 @@ std::vector<std::string> ChildEnvironment(const std::map<std::string, std::strin
         size_t eq = entry.find('=');
         if (eq != std::string::npos) variables[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
+    for (const char* name : kProgramVariables) variables.erase(name);
     for (const auto& [name, value] : changes) variables[name] = value;
     for (const std::string& name : unset) variables.erase(name);
     std::vector<std::string> result;

@@ -150,6 +150,15 @@ std::string KeywordGivenTwice(const std::vector<KeywordValue>& keywords) {
     return {};
 }
 
+// HTML= or JSON= with nothing after it (a script's variable left empty) would write nothing.
+std::string OutputWithoutName(const std::vector<KeywordValue>& keywords) {
+    for (const KeywordValue& k : keywords) {
+        if ((k.keyword == kHtml || k.keyword == kJson) && k.value.empty())
+            return std::string(kKeywords[k.keyword]) + " names no file";
+    }
+    return {};
+}
+
 const KeywordValue* FirstOf(const std::vector<KeywordValue>& keywords, KeywordIndex keyword) {
     for (const KeywordValue& k : keywords) {
         if (k.keyword == keyword) return &k;
@@ -182,6 +191,7 @@ std::string PeriodEndsBeforeItBegins(const std::vector<KeywordValue>& keywords,
 std::string CommandLineFault(const SortedArguments& sorted, std::string_view search,
                              const std::vector<KeywordValue>& keywords, const CivilDate& today) {
     for (std::string fault : {UnknownSwitch(sorted, search), KeywordGivenTwice(keywords),
+                              OutputWithoutName(keywords),
                               BadDate(keywords, kFrom, today), BadDate(keywords, kTo, today)}) {
         if (!fault.empty()) return fault;
     }

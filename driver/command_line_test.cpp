@@ -220,6 +220,8 @@ TEST(CommandLineFaults, AreFoundInTheirOrder) {
         {{"TO=x", "HTML=a", "html=b", "TO=y"}, "HTML= given twice"},
         {{"JSON=a", "JSON=a"}, "JSON= given twice"},
         {{"TO=bad", "FROM=worse", "TO=x"}, "TO= given twice"},
+        {{"HTML=", "FROM=bad"}, "HTML= names no file"},
+        {{"HTML=page.html", "json="}, "JSON= names no file"},
         {{"FROM=worse", "TO=bad"}, "FROM=worse" + forms},
         {{"TO=bad", "FROM=2024-01-01"}, "TO=bad" + forms},
         {{"FROM=2024-02-30"}, "FROM=2024-02-30" + forms},

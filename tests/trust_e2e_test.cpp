@@ -416,6 +416,37 @@ TEST(OutputLinks, TheSysopsOwnLinkIsFollowedAndItsTargetUpdated) {
     EXPECT_EQ(FileNames(dir), kJustTheOutputs);
 }
 
+// The page and the data for scripts follow the report's rules: the mode of the file replaced,
+// the sysop's link into the web server's tree; and a failed run leaves both as they were.
+TEST(OutputLinks, ThePageAndTheDataKeepModeAndLinkAndSurviveAFailedRun) {
+    const std::string log = GeneratedLog(20);
+    Scene scene(log);
+    const fs::path dir = scene.dir.path();
+    TempDir web;
+    WriteFile(web / "stats.html", "old page\n");
+    fs::create_symlink(web / "stats.html", dir / "page.html");
+    WriteFile(dir / "data.json", "old data\n");
+    ::chmod((dir / "data.json").c_str(), 0600);
+
+    ProcessResult r = RunZebu(dir, {"HTML=page.html", "JSON=data.json"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "page.html"));
+    const std::string page = ReadFile(web / "stats.html");
+    EXPECT_NE(page.find("<html"), std::string::npos);
+    EXPECT_EQ(ModeOf(dir / "data.json"), 0600u);
+    const std::string data = ReadFile(dir / "data.json");
+    EXPECT_EQ(data.front(), '{');
+    EXPECT_EQ(FileNames(web.path()), std::vector<std::string>{"stats.html"});
+
+    // A log that is not there: nothing is replaced.
+    r = RunZebu(dir, {"LOG=missing.log", "HTML=page.html", "JSON=data.json"});
+    EXPECT_NE(r.exit_status, 0);
+    EXPECT_TRUE(ReadFile(web / "stats.html") == page);
+    EXPECT_TRUE(ReadFile(dir / "data.json") == data);
+    EXPECT_EQ(FileNames(dir), (std::vector<std::string>{"FD.LOG", "ZEBURpt.Dat", "ZEBURpt.Txt",
+                                                        "data.json", "page.html"}));
+}
+
 TEST(OutputLinks, ALinkOfAnotherUserIsReplacedAndItsTargetUntouched) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
     const std::string log = GeneratedLog(20);

@@ -29,6 +29,7 @@ struct TerminalGuardState {
     volatile sig_atomic_t reading_keys = 0;     // keys are read: the terminal belongs in raw mode
     volatile sig_atomic_t raw = 0;              // the terminal is in raw mode now
     volatile sig_atomic_t events = 0;           // continues after a stop, and resizes
+    volatile sig_atomic_t drawn = 0;            // the program has written to the terminal
     int event_read = -1;                        // a pipe that a byte is written to per event
     int event_write = -1;
     termios saved{};      // the modes before raw mode
@@ -75,7 +76,8 @@ void PutTerminalBack() {
         SetModes(guard.raw_fd, guard.saved);
         guard.raw = 0;
     }
-    WriteToTerminal(kResetSequence);
+    // A program that never drew (--version, a refused command line) leaves no bytes behind.
+    if (guard.drawn) WriteToTerminal(kResetSequence);
     if (guard.alternate_shown) {
         WriteToTerminal(kLeaveAlternate);
         guard.alternate_shown = 0;
@@ -208,6 +210,7 @@ TerminalMirror::~TerminalMirror() {
 }
 
 void TerminalMirror::Emit(const std::string& bytes) {
+    guard.drawn = 1;
     WriteQuietly(fd_, bytes.data(), bytes.size());
 }
 

@@ -194,6 +194,13 @@ TEST(ZebuPlain, DumbTerminalGetsPlainLines) {
     }
     ProcessResult drawn = RunOnPseudoTerminal(ZEBU_BINARY, {"-H"}, dir.path(), {{"TERM", "xterm"}});
     EXPECT_TRUE(HasEscape(drawn.out));
+    // A run that draws nothing (a version line, a refused command line) leaves only its line on
+    // a terminal that could be drawn on, as in a pipe: no reset of what it never changed.
+    for (const char* argument : {"--version", "-V"}) {
+        ProcessResult quiet =
+            RunOnPseudoTerminal(ZEBU_BINARY, {argument}, dir.path(), {{"TERM", "xterm"}});
+        EXPECT_FALSE(HasEscape(quiet.out)) << argument << ": " << quiet.out;
+    }
 }
 
 TEST(ZebuPlain, SystemNameNeedsATerminal) {

@@ -63,7 +63,7 @@ void KeptLines::ReadCopy(char* into, size_t count) {
     while (count > 0) {
         if (buffer_at_ == buffer_end_) {
             buffer_at_ = 0;
-            buffer_end_ = ReadSome(copy_->Fd(), buffer_.data(), buffer_.size(), "");
+            buffer_end_ = ReadSome(copy_->Fd(), buffer_.data(), buffer_.size(), copy_->LogName());
             if (buffer_end_ == 0) throw Failure(failure::kInputPastEnd);
         }
         size_t n = std::min(count, buffer_end_ - buffer_at_);

@@ -34,6 +34,7 @@ class ReservedCopy {
     // The copy's descriptor, at the position the last write left.
     int Fd() const { return fd_.Get(); }
     int64_t Size() const { return size_ + static_cast<int64_t>(buffer_.size()); }
+    const std::string& LogName() const { return log_name_; }
 
   private:
     void Write(std::string_view bytes);

@@ -41,6 +41,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "input/kept_lines.h"
@@ -107,6 +108,15 @@ class LogLines {
 
     // True when some line given to the scanner so far has the mailer's shape (HasMailerShape).
     bool SawMailerLine() const { return saw_mailer_line_; }
+    // True when every log is a file (plain, compressed or archived): reading the lines never
+    // waits for a writer, so another thread may read them ahead of the scanner.
+    bool ReadsOnlyFiles() const { return EveryLogCanBeReadAgain(); }
+    // Where the news that the scanner's lines now come from another log (LogStarted) goes from
+    // now on: a reader on another thread passes it on in step with the lines. Gives the observer
+    // it went to before.
+    InputObserver* RedirectLogStarted(InputObserver* observer) {
+        return std::exchange(observer_, observer);
+    }
     // How the pre-pass's reading went: lines kept for the scan, and whether they were copied or
     // the logs are read again from their start.
     bool KeptLinesCopied() const { return kept_.IsCopied(); }

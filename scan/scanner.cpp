@@ -5,6 +5,7 @@
 #include "scan/cost_lines.h"
 #include "scan/line_keywords.h"
 #include "scan/log_fields.h"
+#include "scan/read_ahead.h"
 #include "scan/transfer_lines.h"
 #include "text/format.h"
 
@@ -18,8 +19,8 @@ enum class Flow { GoOn, LineDone, ScanEnds };
 
 class Scan {
   public:
-    Scan(ScannerState& state, const RunSettings& settings, WorkFiles& files, LogLines& lines,
-         ProgressDisplay& progress)
+    Scan(ScannerState& state, const RunSettings& settings, WorkFiles& files,
+         ReadAheadLines& lines, ProgressDisplay& progress)
         : s_(state), settings_(settings), files_(files), lines_(lines), progress_(progress) {}
 
     void Run() {
@@ -48,14 +49,12 @@ class Scan {
         CountLine();
     }
 
-    // The keywords are searched in the reader's own copy of the line, before the line is copied:
-    // wide loads from bytes that were only just stored would wait for those stores.
     void ReadNext() {
-        std::string_view line = lines_.Next();
-        keywords_ = FindKeywords(line);
-        s_.CurrentLine.assign(line);
+        const KeywordLine line = lines_.Next();
+        keywords_ = line.keywords;
+        s_.CurrentLine.assign(line.text);
         // A day header starts a section wherever the scan reads it.
-        if (Has(kDashes)) EnterDaySection(s_.Activity, line);
+        if (Has(kDashes)) EnterDaySection(s_.Activity, line.text);
     }
 
     // Read on: the remaining tests run on the next line; at the end of the log the scan ends.
@@ -262,7 +261,7 @@ class Scan {
     ScannerState& s_;
     const RunSettings& settings_;
     WorkFiles& files_;
-    LogLines& lines_;
+    ReadAheadLines& lines_;
     ProgressDisplay& progress_;
     uint32_t keywords_ = 0;           // of CurrentLine
     uint32_t previous_keywords_ = 0;  // of PreviousLine
@@ -272,7 +271,8 @@ class Scan {
 
 void ScanLog(ScannerState& state, const RunSettings& settings, WorkFiles& files, LogLines& lines,
              ProgressDisplay& progress) {
-    Scan(state, settings, files, lines, progress).Run();
+    ReadAheadLines read_ahead(lines);
+    Scan(state, settings, files, read_ahead, progress).Run();
 }
 
 }  // namespace zebu

@@ -1,0 +1,103 @@
+// The scanner's lines, with the keywords each contains, read ahead on a thread of their own when
+// every log is a file: that thread reads the logs, cuts the lines and finds their keywords while
+// the scanner's thread runs its tests and writes the work files, so a run uses two cores for the
+// scan. The lines go over in batches of copies, a few at a time, so the memory stays bounded
+// however long the log is. With a stream among the logs (a pipe, standard input), whose reading
+// may wait for its writer for ever, the lines are read on the scanner's own thread instead, one
+// by one as it asks for them; the lines and keywords are the same either way.
+//
+// A failure of the reading (a damaged compressed log, a stop signal noticed at a read) reaches
+// the scanner's thread after the lines read before it, where its next question throws it.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "input/log_bytes.h"
+#include "input/log_lines.h"
+
+namespace zebu {
+
+// A line of the log and the keywords it contains (FindKeywords).
+struct KeywordLine {
+    std::string_view text;
+    uint32_t keywords = 0;
+};
+
+struct ReadAheadLimits {
+    size_t BatchBytes = 256 * 1024;  // line bytes a batch is handed over at (a longer line fits)
+    size_t BatchLines = 16 * 1024;   // lines a batch is handed over at
+    size_t Batches = 4;              // batches in use at once
+};
+
+class ReadAheadLines final : private InputObserver {
+  public:
+    // Reads the lines of `lines` from where it stands; `lines` must outlive this object and is
+    // not to be used by anyone else meanwhile.
+    explicit ReadAheadLines(LogLines& lines, const ReadAheadLimits& limits = {});
+    ReadAheadLines(const ReadAheadLines&) = delete;
+    ReadAheadLines& operator=(const ReadAheadLines&) = delete;
+    // Stops the reading thread (after the batch it is filling) and gives `lines` back its
+    // observer.
+    ~ReadAheadLines();
+
+    // True when no line is left; a failure of the reading is thrown here.
+    bool Exhausted() { return next_ == end_ && ExhaustedAtBatchEnd(); }
+    // The next line; its text is valid until the next call. Must not be called when Exhausted().
+    KeywordLine Next() {
+        if (next_ == end_ || next_ == log_start_) return NextAtBatchEdge();
+        const BatchLine& line = *next_++;
+        return {{bytes_ + line.offset, line.size}, line.keywords};
+    }
+
+    // A line in a batch: where its copy lies in the batch's bytes, and its keywords.
+    struct BatchLine {
+        uint32_t offset;
+        uint32_t size;
+        uint32_t keywords;
+    };
+    struct Batch;  // lines copied one after another
+
+  private:
+    bool ExhaustedAtBatchEnd();
+    KeywordLine NextAtBatchEdge();
+    void PointAtLines(size_t from);
+    void BytesRead(const std::string&, int64_t) override {}
+    void LogStarted(const std::string& name) override;
+    void Run();
+    bool Threaded() const { return thread_.joinable(); }
+    void Fill(Batch& batch);
+    void TakeNextBatch();
+
+    // The reading thread's side.
+    LogLines& lines_;
+    const ReadAheadLimits limits_;
+    Batch* filling_ = nullptr;  // while it is filled
+
+    // The scanner's side, on a cache line of its own.
+    alignas(64) InputObserver* observer_;  // where LogStarted went before, told on this side
+    std::unique_ptr<Batch> reading_;       // while the scanner takes lines from it
+    const BatchLine* next_ = nullptr;      // the next line of `reading_`
+    const BatchLine* end_ = nullptr;       // its end
+    const char* bytes_ = nullptr;          // its bytes
+    const BatchLine* log_start_ = nullptr;  // the line the next log of `reading_` starts at
+    size_t next_log_start_ = 0;             // that log in `reading_`
+
+    alignas(64) std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::unique_ptr<Batch>> free_;
+    std::deque<std::unique_ptr<Batch>> full_;
+    bool stopping_ = false;
+    std::thread thread_;  // none when the lines are read on the scanner's thread
+};
+
+}  // namespace zebu

@@ -10,20 +10,17 @@
 // the scanner's thread after the lines read before it, where its next question throws it.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <exception>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "input/log_bytes.h"
 #include "input/log_lines.h"
+#include "text/batch_pipe.h"
 
 namespace zebu {
 
@@ -70,13 +67,12 @@ class ReadAheadLines final : private InputObserver {
   private:
     bool ExhaustedAtBatchEnd();
     KeywordLine NextAtBatchEdge();
+    void TakeNextBatch();
     void PointAtLines(size_t from);
+    bool Threaded() const { return pipe_.has_value(); }
     void BytesRead(const std::string&, int64_t) override {}
     void LogStarted(const std::string& name) override;
-    void Run();
-    bool Threaded() const { return thread_.joinable(); }
-    void Fill(Batch& batch);
-    void TakeNextBatch();
+    bool Fill(Batch& batch);
 
     // The reading thread's side.
     LogLines& lines_;
@@ -85,19 +81,15 @@ class ReadAheadLines final : private InputObserver {
 
     // The scanner's side, on a cache line of its own.
     alignas(64) InputObserver* observer_;  // where LogStarted went before, told on this side
-    std::unique_ptr<Batch> reading_;       // while the scanner takes lines from it
+    Batch* reading_ = nullptr;             // while the scanner takes lines from it
+    bool ended_ = false;                   // no batch follows `reading_`
     const BatchLine* next_ = nullptr;      // the next line of `reading_`
     const BatchLine* end_ = nullptr;       // its end
     const char* bytes_ = nullptr;          // its bytes
     const BatchLine* log_start_ = nullptr;  // the line the next log of `reading_` starts at
     size_t next_log_start_ = 0;             // that log in `reading_`
 
-    alignas(64) std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::unique_ptr<Batch>> free_;
-    std::deque<std::unique_ptr<Batch>> full_;
-    bool stopping_ = false;
-    std::thread thread_;  // none when the lines are read on the scanner's thread
+    alignas(64) std::optional<BatchPipe<Batch>> pipe_;  // none when read on this thread
 };
 
 }  // namespace zebu

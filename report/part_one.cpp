@@ -1,8 +1,7 @@
 #include "report/part_one.h"
 
-#include <utility>
-
 #include "report/report_rows.h"
+#include "report/sorted_records.h"
 #include "scan/work_files.h"
 #include "sort/sort_stage.h"
 #include "text/format.h"
@@ -41,17 +40,18 @@ void GiveNodeGroup(ReportRun& run, std::string& row, const std::string& node,
 // a record that sorts after the end sentinel still counts, and the sentinel's own group, all
 // zeros, never becomes a row.
 void GiveNodeGroups(ReportRun& run, TextReader& sorted) {
-    SessionRecord group, record;
+    SortedRecords<SessionRecord> records(
+        sorted, [](TextReader& in, SessionRecord& record) { ReadSessionRecord(in, record); });
+    SessionRecord group;
     std::string row;
     bool have_group = false;
-    while (!sorted.AtEndOfFile()) {
-        ReadSessionRecord(sorted, record);
-        if (have_group && group.NodeId == record.NodeId) {
-            AddTally(group.Tally, record.Tally);
+    while (const SessionRecord* record = records.Next()) {
+        if (have_group && group.NodeId == record->NodeId) {
+            AddTally(group.Tally, record->Tally);
             continue;
         }
         if (have_group) GiveNodeGroup(run, row, group.NodeId, group.Tally);
-        std::swap(group, record);
+        group = *record;
         have_group = true;
     }
     if (have_group) GiveNodeGroup(run, row, group.NodeId, group.Tally);

@@ -1,6 +1,7 @@
 #include "report/part_two.h"
 
 #include "report/report_rows.h"
+#include "report/sorted_records.h"
 #include "text/format.h"
 
 namespace zebu {
@@ -68,11 +69,12 @@ void BuildPartTwo(ReportRun& run) {
     }
     run.facts.PartTwoBegin(true);
     TextReader sorted(kSortedTransferFile);
-    TransferRecord record;
+    SortedRecords<TransferRecord> records(
+        sorted, [](TextReader& in, TransferRecord& record) { ReadTransferRecord(in, record); });
     NodeTransferSums node_sums(run.facts);
     std::string row;
-    while (!sorted.AtEndOfFile()) {
-        ReadTransferRecord(sorted, record);
+    while (const TransferRecord* next = records.Next()) {
+        const TransferRecord& record = *next;
         TransferFigures figures = DeriveTransferFigures(record.Tally);
         AddToPartTwoTotals(run.part_two, record.Tally, figures);
         node_sums.Add(record);

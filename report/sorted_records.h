@@ -1,0 +1,69 @@
+// The records of a sorted copy, read and taken apart on a thread of their own while the part
+// that reads them lays out its rows and writes them, so the report uses a second core. The
+// records go over in batches, a few at a time, so the memory stays bounded however many there
+// are. They come in the order of the file, read to its end as the parts read it (a Ctrl-Z ends
+// it); a failure of the reading comes after the records before it.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "text/batch_pipe.h"
+#include "text/text_file.h"
+
+namespace zebu {
+
+template <typename Record>
+class SortedRecords {
+  public:
+    using ReadRecord = void (*)(TextReader&, Record&);
+
+    // Reads the records of `in`, which must outlive this object and is not to be used by
+    // anyone else meanwhile, each with `read`.
+    SortedRecords(TextReader& in, ReadRecord read)
+        : pipe_(kBatches, [&in, read](Batch& batch) { return Fill(in, read, batch); }) {}
+
+    // The next record, valid until the next call; null after the last. A failure of the reading
+    // is thrown here.
+    const Record* Next() {
+        while (next_ == count_) {
+            if (ended_) return nullptr;
+            Batch* batch = pipe_.Take();
+            ended_ = batch == nullptr;
+            records_ = batch != nullptr ? batch->records.data() : nullptr;
+            next_ = 0;
+            count_ = batch != nullptr ? batch->count : 0;
+        }
+        return &records_[next_++];
+    }
+
+  private:
+    static constexpr size_t kBatchRecords = 1024;
+    static constexpr size_t kBatches = 4;
+
+    // Each batch on cache lines of its own: the thread fills one while the part reads another.
+    struct alignas(64) Batch {
+        std::vector<Record> records;  // kept from one filling to the next, with their texts
+        size_t count = 0;             // of them filled
+    };
+
+    static bool Fill(TextReader& in, ReadRecord read, Batch& batch) {
+        batch.count = 0;
+        if (batch.records.size() < kBatchRecords) batch.records.resize(kBatchRecords);
+        while (batch.count < kBatchRecords) {
+            if (in.AtEndOfFile()) return true;
+            read(in, batch.records[batch.count]);
+            ++batch.count;
+        }
+        return false;
+    }
+
+    // The part's side, on a cache line of its own.
+    alignas(64) const Record* records_ = nullptr;  // of the batch in hand
+    size_t next_ = 0;
+    size_t count_ = 0;
+    bool ended_ = false;
+    BatchPipe<Batch> pipe_;  // last: its thread starts filling at once
+};
+
+}  // namespace zebu

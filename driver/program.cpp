@@ -197,11 +197,24 @@ void PublishOutputs(ProgramState& state) {
     outputs.Publish();
 }
 
-// The report parts after the sort stage, then the finish.
-int BuildReportAndFinish(ProgramState& state) {
+// The sort stage and the report parts: each part begins once the sorted copy it reads is
+// complete, while the other files may still be sorted.
+void SortAndBuildReportParts(ProgramState& state) {
+    SortStage sorting(state.sort, state.scan, *state.progress);
+    state.sort.Running = &sorting;
+    struct StageGone {
+        SortState& sort;
+        ~StageGone() { sort.Running = nullptr; }
+    } stage_gone{state.sort};
     ReportRun run{state.settings, state.scan,     state.sort,     *state.progress,
                   state.console,  state.part_one, state.part_two, state.writers->facts};
     BuildReportParts(run);
+    sorting.AwaitAll();
+}
+
+// The report parts, then the finish.
+int BuildReportAndFinish(ProgramState& state) {
+    SortAndBuildReportParts(state);
     state.writers->Finish();
     // The new outputs replace the old ones only now that the whole report is written.
     PublishOutputs(state);
@@ -265,7 +278,6 @@ int RunAnalysis(ProgramState& state) {
                                                     state.page_file, state.json_file);
     state.writers->facts.Title(TitleFactsOf(settings, state.scan, state.system_name_field));
     state.writers->facts.Activity(state.scan.Activity);
-    RunSortStage(state.sort, state.scan, *state.progress);
     return BuildReportAndFinish(state);
 }
 

@@ -8,6 +8,7 @@ namespace zebu {
 void BuildPartFour(ReportRun& run) {
     run.facts.PartFourBegin(run.scan.UndialableRecordsWritten);
     if (run.scan.UndialableRecordsWritten) {
+        AwaitSortedCopy(run.sort, kSortedUndialableFile);
         TextReader sorted(kSortedUndialableFile);
         std::string previous;
         while (!sorted.AtEndOfFile()) {

@@ -94,6 +94,7 @@ void BuildPartOne(ReportRun& run) {
         run.facts.PartOneBegin(false);
         run.facts.PartOneEnd(nullptr);
     } else {
+        AwaitSortedCopy(run.sort, kSortedSessionFile);
         TextReader sorted(kSortedSessionFile);
         CheckSortedSessionFile(run.console, run.sort);
         run.facts.PartOneBegin(true);

@@ -68,6 +68,7 @@ void BuildPartTwo(ReportRun& run) {
         return;
     }
     run.facts.PartTwoBegin(true);
+    AwaitSortedCopy(run.sort, kSortedTransferFile);
     TextReader sorted(kSortedTransferFile);
     SortedRecords<TransferRecord> records(
         sorted, [](TextReader& in, TransferRecord& record) { ReadTransferRecord(in, record); });

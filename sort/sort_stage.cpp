@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <exception>
+#include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -25,18 +27,6 @@ struct SortJob {
     const char* work_file;
     const char* sorted_copy;
 };
-
-// The system's sort on every file at once, each in its own child; gives false when any copy could
-// not be made.
-bool RunSystemSorts(const std::vector<SortJob>& jobs) {
-    std::vector<SystemSortRun> runs;
-    runs.reserve(jobs.size());
-    for (const SortJob& job : jobs)
-        runs.push_back(SystemSortRun::Start(job.work_file, job.sorted_copy));
-    bool all_sorted = true;
-    for (SystemSortRun& run : runs) all_sorted &= run.Finish();
-    return all_sorted;
-}
 
 off_t FileSize(const char* path) {
     struct stat info {};
@@ -81,24 +71,114 @@ void RunBuiltInSorts(std::vector<SortJob> jobs) {
 
 }  // namespace
 
-void RunSortStage(SortState& sort, const ScannerState& scan, ProgressDisplay& progress) {
+struct SortStage::Job {
+    SortJob files;
+    std::optional<SystemSortRun> run;  // the system's sort, until it has ended
+};
+
+SortStage::SortStage(SortState& sort, const ScannerState& scan, ProgressDisplay& progress)
+    : sort_(sort) {
     sort.SortProgram = kSystemSortProgram;
-    std::vector<SortJob> jobs;
     auto add = [&](bool records_written, const char* work_file, const char* sorted_copy) {
         if (!records_written) return;
         progress.ShowSorting();
-        jobs.push_back({work_file, sorted_copy});
+        jobs_.push_back(std::make_unique<Job>(Job{{work_file, sorted_copy}, std::nullopt}));
     };
     add(scan.SessionRecordsWritten, kSessionWorkFile, kSortedSessionFile);
     add(scan.TransferRecordsWritten, kTransferWorkFile, kSortedTransferFile);
     add(scan.UndialableRecordsWritten, kUndialableWorkFile, kSortedUndialableFile);
-    // The files are sorted at the same time. A copy the system's sort could not make brings the
-    // built-in sort for every file, before any part of the report is written.
-    if (!jobs.empty() && !RunSystemSorts(jobs)) {
+    bool all_started = true;
+    for (auto& job : jobs_) {
+        job->run.emplace(SystemSortRun::Start(job->files.work_file, job->files.sorted_copy));
+        all_started &= job->run->Started();
+    }
+    if (!all_started) {
+        for (auto& job : jobs_) job->run->Finish();
+        for (auto& job : jobs_) job->run.reset();
         sort.SortProgram = kBuiltInSortProgram;
-        RunBuiltInSorts(std::move(jobs));
+        StartBuiltInSorts();
     }
     progress.BeginReportDisplay();
+}
+
+SortStage::~SortStage() {
+    if (helper_.joinable()) helper_.join();
+}
+
+// The largest file on a thread of its own when there is a core for it, the others here at once.
+void SortStage::StartBuiltInSorts() {
+    std::vector<SortJob> jobs;
+    for (const auto& job : jobs_) jobs.push_back(job->files);
+    std::sort(jobs.begin(), jobs.end(), [](const SortJob& a, const SortJob& b) {
+        return FileSize(a.work_file) > FileSize(b.work_file);
+    });
+    if (jobs.size() >= 2 && std::thread::hardware_concurrency() >= 2) {
+        const SortJob largest = jobs.front();
+        jobs.erase(jobs.begin());
+        helper_copy_ = largest.sorted_copy;
+        // The helper holds the terminating signals for its whole life, so that a signal always
+        // reaches this thread; it notices one at its next read or write.
+        TerminatingSignalsHeld held;
+        helper_ = std::thread([this, largest] {
+            try {
+                SortFileLines(largest.work_file, largest.sorted_copy, SortLimits{});
+            } catch (...) {
+                helper_failure_ = std::current_exception();
+            }
+        });
+    }
+    try {
+        for (const SortJob& job : jobs) SortFileLines(job.work_file, job.sorted_copy, SortLimits{});
+    } catch (...) {
+        if (helper_.joinable()) helper_.join();  // the stage is not made: nobody else waits
+        throw;
+    }
+}
+
+void SortStage::AwaitHelper() {
+    if (helper_.joinable()) helper_.join();
+    if (helper_failure_) std::rethrow_exception(helper_failure_);
+}
+
+// Every run of the system's sort ends first; then the built-in sort makes every copy again.
+void SortStage::FallBackToBuiltInSort() {
+    for (auto& job : jobs_) {
+        if (job->run) job->run->Finish();
+        job->run.reset();
+    }
+    sort_.SortProgram = kBuiltInSortProgram;
+    std::vector<SortJob> jobs;
+    for (const auto& job : jobs_) jobs.push_back(job->files);
+    RunBuiltInSorts(std::move(jobs));
+}
+
+void SortStage::AwaitCopy(const char* sorted_copy) {
+    if (helper_copy_ != nullptr && std::string_view(helper_copy_) == sorted_copy) return AwaitHelper();
+    for (auto& job : jobs_) {
+        if (std::string_view(job->files.sorted_copy) != sorted_copy || !job->run) continue;
+        const bool made = job->run->Finish();
+        job->run.reset();
+        if (!made) return FallBackToBuiltInSort();
+    }
+    if (FileSize(sorted_copy) == 0) AwaitAll();
+}
+
+void SortStage::AwaitAll() {
+    bool all_made = true;
+    for (auto& job : jobs_) {
+        if (job->run) all_made &= job->run->Finish();
+        job->run.reset();
+    }
+    if (!all_made) FallBackToBuiltInSort();
+    AwaitHelper();
+}
+
+void RunSortStage(SortState& sort, const ScannerState& scan, ProgressDisplay& progress) {
+    SortStage(sort, scan, progress).AwaitAll();
+}
+
+void AwaitSortedCopy(const SortState& sort, const char* sorted_copy) {
+    if (sort.Running != nullptr) sort.Running->AwaitCopy(sorted_copy);
 }
 
 void CheckSortedSessionFile(Console& console, const SortState& sort) {

@@ -3,7 +3,11 @@
 // built into the program ("SORT").
 #pragma once
 
+#include <exception>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "console/console.h"
 #include "console/progress.h"
@@ -14,15 +18,58 @@ namespace zebu {
 inline constexpr const char* kSystemSortProgram = "QSORT";  // the system's sort
 inline constexpr const char* kBuiltInSortProgram = "SORT";  // the sort built into the program
 
+class SortStage;
+
 struct SortState {
     std::string SortProgram;  // "QSORT", or "SORT" once the system's sort could not be used
+    // The sort stage while the report is built: parts wait through it for the copies they read
+    // (AwaitSortedCopy). Null when every sorted copy is complete.
+    SortStage* Running = nullptr;
 };
 
-// Sorts every work file that received records into its sorted copy and writes the status lines.
-// The system's sort is tried first; when it cannot be started, or any of its runs ends without
-// its copy, every flagged work file is sorted by the built-in sort instead and `SortProgram`
-// becomes "SORT". That fallback is silent: the screen shows the same lines either way.
+// The sort stage while it runs. Every work file that received records is sorted into its sorted
+// copy, all at the same time, and each part of the report waits only for the copy it reads, so
+// Part I is built while the larger transfer file is still being sorted.
+//
+// The system's sort is tried first. When it cannot be started, every flagged work file is sorted
+// by the built-in sort: the largest on a thread of its own, the others at once. When a run of the
+// system's sort ends without its copy, every flagged work file is sorted by the built-in sort,
+// once every run has ended. Either way `SortProgram` becomes "SORT" and the report is the same:
+// a sorted copy holds the same lines whichever sort made it. That fallback is silent: the screen
+// shows the same lines either way.
+class SortStage {
+  public:
+    // Starts the sorts and writes the status lines.
+    SortStage(SortState& sort, const ScannerState& scan, ProgressDisplay& progress);
+    SortStage(const SortStage&) = delete;
+    SortStage& operator=(const SortStage&) = delete;
+    // Stops the system's sorts still running and waits for the built-in sort's thread.
+    ~SortStage();
+
+    // Waits until `sorted_copy` is complete. An empty copy waits for every sort first, so that
+    // the sort program it is judged by is the one that made it.
+    void AwaitCopy(const char* sorted_copy);
+    // Waits until every copy is complete; a failure of the built-in sort is thrown here.
+    void AwaitAll();
+
+  private:
+    struct Job;
+    void StartBuiltInSorts();
+    void FallBackToBuiltInSort();
+    void AwaitHelper();
+
+    SortState& sort_;
+    std::vector<std::unique_ptr<Job>> jobs_;
+    std::thread helper_;               // the built-in sort of the largest file, while it runs
+    const char* helper_copy_ = nullptr;  // its copy
+    std::exception_ptr helper_failure_;
+};
+
+// The whole stage at once: starts the sorts and waits for every copy.
 void RunSortStage(SortState& sort, const ScannerState& scan, ProgressDisplay& progress);
+
+// Waits until `sorted_copy` is complete when the sort stage still runs (`sort.Running`).
+void AwaitSortedCopy(const SortState& sort, const char* sorted_copy);
 
 // Called right after the sorted session copy was opened: when it is empty, shows the
 // "Out of DATA" box and its lines, deletes the work files and ends the run (a Failure that is

@@ -95,6 +95,67 @@ TEST_F(SortStageTest, TheSystemSortsRunAtTheSameTime) {
     EXPECT_EQ(ReadBytes(kSortedUndialableFile), "3\n5:5/5\r\n6:6/6\r\n");
 }
 
+// A stand-in for the system's sort: it sorts, after doing `session` when its input is the session
+// work file and `transfer` when it is the transfer work file.
+void WriteSortStandIn(const std::string& session, const std::string& transfer) {
+    WriteBytes("sort", "#!/bin/sh\nPATH=/usr/bin:/bin\ninput=$(cat)\ncase \"$input\" in\n"
+                       "  2:2/2*) " + session + " ;;\n"
+                       "  4:4/4*) " + transfer + " ;;\n"
+                       "esac\nprintf '%s\\n' \"$input\" | sort\n");
+    ::chmod("sort", 0755);
+}
+// Waits for the file "go", five seconds at most.
+constexpr const char* kSlow = "for i in $(seq 250); do [ -e go ] && break; sleep 0.02; done";
+constexpr const char* kFail = "exit 1";
+constexpr const char* kNothing = "exit 0";
+
+// Each part waits only for the copy it reads: the session copy is there while the transfer file
+// is still being sorted.
+TEST_F(SortStageTest, ACopyIsThereWhileAnotherIsStillBeingSorted) {
+    WriteSortStandIn(":", kSlow);
+    report_test::PathSetting path(dir.Path().string());
+    scan.SessionRecordsWritten = scan.TransferRecordsWritten = true;
+    SortStage stage(sort, scan, progress);
+    stage.AwaitCopy(kSortedSessionFile);
+    EXPECT_EQ(ReadBytes(kSortedSessionFile), "1:1/1\r\n2:2/2\r\n");
+    EXPECT_NE(ReadOr(kSortedTransferFile), "3:3/3\r\n4:4/4\r\n");
+    WriteBytes("go", "");
+    stage.AwaitCopy(kSortedTransferFile);
+    EXPECT_EQ(ReadBytes(kSortedTransferFile), "3:3/3\r\n4:4/4\r\n");
+    EXPECT_EQ(sort.SortProgram, "QSORT");
+}
+
+// A run of the system's sort that fails after another copy was awaited still brings the
+// built-in sort for every file. An empty session copy waits for every sort, so that it is the
+// copy (and the sort program) the whole stage leaves.
+TEST_F(SortStageTest, ALaterFailureOfTheSystemSortBringsTheBuiltInSortForEveryFile) {
+    struct Case {
+        const char* name;
+        const char* session;
+        const char* session_copy_at_first;  // when Part I would read it
+    } cases[] = {{"a session copy made", ":", "1:1/1\r\n2:2/2\r\n"},
+                 {"an empty session copy", kNothing, "1:1/1\r\n2:2/2\r\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* copy : {kSortedSessionFile, kSortedTransferFile, kSortedUndialableFile})
+            ::unlink(copy);
+        WriteSortStandIn(c.session, kFail);
+        report_test::PathSetting path(dir.Path().string());
+        scan.SessionRecordsWritten = scan.TransferRecordsWritten = scan.UndialableRecordsWritten =
+            true;
+        sort = {};
+        SortStage stage(sort, scan, progress);
+        stage.AwaitCopy(kSortedSessionFile);
+        EXPECT_EQ(ReadBytes(kSortedSessionFile), c.session_copy_at_first);
+        stage.AwaitCopy(kSortedTransferFile);
+        stage.AwaitAll();
+        EXPECT_EQ(sort.SortProgram, "SORT");
+        EXPECT_EQ(ReadBytes(kSortedSessionFile), "1:1/1\r\n2:2/2\r\n");
+        EXPECT_EQ(ReadBytes(kSortedTransferFile), "3:3/3\r\n4:4/4\r\n");
+        EXPECT_EQ(ReadBytes(kSortedUndialableFile), "5:5/5\r\n6:6/6\r\n");
+    }
+}
+
 // A failure of the built-in sort in any of its workers ends the stage with that failure.
 TEST_F(SortStageTest, AFailureOfTheBuiltInSortIsThrown) {
     scan.SessionRecordsWritten = scan.TransferRecordsWritten = scan.UndialableRecordsWritten = true;

@@ -27,6 +27,8 @@ class SystemSortRun {
     SystemSortRun& operator=(const SystemSortRun&) = delete;
     ~SystemSortRun();
 
+    // True when the sort was started (it may still fail).
+    bool Started() const { return child_.has_value(); }
     // Waits for the end. True when the sorted copy was made; when `sort` could not be started or
     // did not end with status 0, no `output` is left behind, so that opening the copy later
     // fails with "File not found".

@@ -36,6 +36,14 @@ class NodeTransferSums {
     NodeTransfersFacts sums_;
 };
 
+// A transfer record with its figures and its row.
+struct LaidOutTransfer {
+    TransferRecord record;
+    TransferFigures figures;
+    std::string row;
+    bool overflowed = false;
+};
+
 }  // namespace
 
 TransferFigures DeriveTransferFigures(const FileTally& file) {
@@ -70,23 +78,25 @@ void BuildPartTwo(ReportRun& run) {
     run.facts.PartTwoBegin(true);
     AwaitSortedCopy(run.sort, kSortedTransferFile);
     TextReader sorted(kSortedTransferFile);
-    SortedRecords<TransferRecord> records(
-        sorted, [](TextReader& in, TransferRecord& record) { ReadTransferRecord(in, record); });
+    // The rows are laid out on the reading thread; this one adds them up and writes them.
+    const char bar = run.settings.BarText;
+    SortedRecords<LaidOutTransfer> transfers(sorted, [bar](TextReader& in, LaidOutTransfer& t) {
+        ReadTransferRecord(in, t.record);
+        t.figures = DeriveTransferFigures(t.record.Tally);
+        t.row.clear();
+        t.overflowed = AppendTransferRow(t.row, t.record, t.figures.Minutes, bar);
+    });
     NodeTransferSums node_sums(run.facts);
-    std::string row;
-    while (const TransferRecord* next = records.Next()) {
-        const TransferRecord& record = *next;
-        TransferFigures figures = DeriveTransferFigures(record.Tally);
-        AddToPartTwoTotals(run.part_two, record.Tally, figures);
-        node_sums.Add(record);
-        row.clear();
-        bool overflowed = AppendTransferRow(row, record, figures.Minutes, run.settings.BarText);
-        run.facts.TransferRow({record, figures, {row, overflowed}});
+    while (const LaidOutTransfer* transfer = transfers.Next()) {
+        AddToPartTwoTotals(run.part_two, transfer->record.Tally, transfer->figures);
+        node_sums.Add(transfer->record);
+        run.facts.TransferRow(
+            {transfer->record, transfer->figures, {transfer->row, transfer->overflowed}});
         run.progress.StepSpinner();
     }
     node_sums.Give();
     FinishPartTwoTotals(run.part_two);
-    row.clear();
+    std::string row;
     bool overflowed = AppendPartTwoTotalsRow(row, run.part_two, run.settings.BarText);
     PartTwoTotalsFacts totals{run.part_two, {row, overflowed}};
     run.facts.PartTwoEnd(&totals);

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "text/batch_pipe.h"
@@ -16,12 +18,15 @@ namespace zebu {
 template <typename Record>
 class SortedRecords {
   public:
-    using ReadRecord = void (*)(TextReader&, Record&);
+    // Reads one record into its place, and may lay out there what the part makes of it: that
+    // work is done on the reading thread too.
+    using ReadRecord = std::function<void(TextReader&, Record&)>;
 
     // Reads the records of `in`, which must outlive this object and is not to be used by
     // anyone else meanwhile, each with `read`.
     SortedRecords(TextReader& in, ReadRecord read)
-        : pipe_(kBatches, [&in, read](Batch& batch) { return Fill(in, read, batch); }) {}
+        : read_(std::move(read)),
+          pipe_(kBatches, [this, &in](Batch& batch) { return Fill(in, read_, batch); }) {}
 
     // The next record, valid until the next call; null after the last. A failure of the reading
     // is thrown here.
@@ -47,7 +52,7 @@ class SortedRecords {
         size_t count = 0;             // of them filled
     };
 
-    static bool Fill(TextReader& in, ReadRecord read, Batch& batch) {
+    static bool Fill(TextReader& in, const ReadRecord& read, Batch& batch) {
         batch.count = 0;
         if (batch.records.size() < kBatchRecords) batch.records.resize(kBatchRecords);
         while (batch.count < kBatchRecords) {
@@ -63,6 +68,7 @@ class SortedRecords {
     size_t next_ = 0;
     size_t count_ = 0;
     bool ended_ = false;
+    const ReadRecord read_;  // the reading thread's
     BatchPipe<Batch> pipe_;  // last: its thread starts filling at once
 };
 

@@ -277,28 +277,90 @@ std::string_view TextReader::ReadNumberText() {
     return item_;
 }
 
-int64_t TextReader::ReadIntegerItem(NumberKind kind) {
-    const std::string_view text = ReadNumberText();
-    int64_t low = std::numeric_limits<int64_t>::min();
-    int64_t high = std::numeric_limits<int64_t>::max();
-    if (kind == NumberKind::Int16) {
-        low = std::numeric_limits<int16_t>::min();
-        high = std::numeric_limits<int16_t>::max();
-    } else if (kind == NumberKind::Int32) {
-        low = std::numeric_limits<int32_t>::min();
-        high = std::numeric_limits<int32_t>::max();
+namespace {
+
+struct IntegerRange {
+    int64_t low;
+    int64_t high;
+};
+
+IntegerRange RangeOf(NumberKind kind) {
+    switch (kind) {
+        case NumberKind::Int16:
+            return {std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()};
+        case NumberKind::Int32:
+            return {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+        case NumberKind::Int64:
+            break;
     }
-    if (int64_t plain = 0; !text.empty() && ParsePlainInteger(text, plain)) {
-        if (plain < low || plain > high) throw Failure(failure::kOverflow);
-        return plain;
-    }
-    // Anything else the way the text reads as a number: a point, an exponent, 19 digits or more.
+    return {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
+}
+
+// A numeric item's text that is no plain integer, the way it reads as a number: a point, an
+// exponent, 19 digits or more. Out of line, so that the usual item needs no extended precision.
+[[gnu::noinline]] int64_t IntegerOfNumberText(std::string_view text, IntegerRange range) {
     long double value = text.empty() ? 0.0L : std::strtold(std::string(text).c_str(), nullptr);
     value = std::nearbyintl(value);  // halves to the even neighbour
-    if (!(value >= static_cast<long double>(low) && value <= static_cast<long double>(high))) {
+    if (!(value >= static_cast<long double>(range.low) &&
+          value <= static_cast<long double>(range.high))) {
         throw Failure(failure::kOverflow);
     }
     return static_cast<int64_t>(value);
+}
+
+}  // namespace
+
+// A numeric item that is a plain integer (an optional sign and 1 to 18 digits) in its common
+// shape (see TakeItemInPlace), read in the one pass that finds its end. False with nothing
+// consumed for any other item, which the general rules then read.
+[[gnu::always_inline]] inline bool TextReader::TakePlainIntegerInPlace(int64_t& value) {
+    const std::string_view buffered = input_.Buffered();
+    const char* p = buffered.data();
+    const size_t size = buffered.size();
+    size_t i = 0;
+    while (i < size && p[i] == ' ') ++i;
+    const bool negative = i < size && p[i] == '-';
+    if (i < size && (p[i] == '-' || p[i] == '+')) ++i;
+    const size_t first_digit = i;
+    uint64_t magnitude = 0;
+    for (; i < size && static_cast<unsigned char>(p[i] - '0') < 10; ++i)
+        magnitude = magnitude * 10 + static_cast<unsigned>(p[i] - '0');
+    const size_t digits = i - first_digit;
+    // The item's text must end right after its digits.
+    if (digits == 0 || digits > 18 || i == size || !IsSpecialInNumber(p[i])) return false;
+    while (i < size && p[i] == ' ') ++i;
+    if (i + 1 >= size) return false;  // the byte after the end must be there too
+    size_t consumed;
+    if (p[i] == ',') {
+        consumed = i + 1;
+    } else if (p[i] == kCr) {
+        consumed = i + (p[i + 1] == kLf ? 2 : 1);
+    } else if (!IsSpecialInNumber(p[i])) {
+        consumed = i;
+    } else {
+        return false;
+    }
+    const auto signed_magnitude = static_cast<int64_t>(magnitude);
+    value = negative ? -signed_magnitude : signed_magnitude;
+    input_.Skip(consumed);
+    return true;
+}
+
+int64_t TextReader::ReadIntegerItem(NumberKind kind) {
+    int64_t plain = 0;
+    if (!TakePlainIntegerInPlace(plain)) return ReadOtherIntegerItem(kind);
+    const IntegerRange range = RangeOf(kind);
+    if (plain < range.low || plain > range.high) throw Failure(failure::kOverflow);
+    return plain;
+}
+
+int64_t TextReader::ReadOtherIntegerItem(NumberKind kind) {
+    const IntegerRange range = RangeOf(kind);
+    const std::string_view text = ReadNumberText();
+    int64_t plain = 0;
+    if (text.empty() || !ParsePlainInteger(text, plain)) return IntegerOfNumberText(text, range);
+    if (plain < range.low || plain > range.high) throw Failure(failure::kOverflow);
+    return plain;
 }
 
 float TextReader::ReadSingleItem() {

@@ -103,6 +103,8 @@ class TextReader {
   private:
     enum class ItemKind { kText, kNumber };
     bool TakeItemInPlace(ItemKind kind, std::string_view& item);
+    bool TakePlainIntegerInPlace(int64_t& value);
+    [[gnu::noinline]] int64_t ReadOtherIntegerItem(NumberKind kind);
     std::string_view ReadNumberText();
     void SkipBlanks();
     void ConsumeItemEnd();

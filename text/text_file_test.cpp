@@ -131,6 +131,33 @@ TEST_F(TextFileTest, ItemsReadTheSameWhereverTheBufferEnds) {
     }
 }
 
+// A numeric item in each of its shapes: a plain integer where it lies, and everything else by the
+// rules (a point or an exponent, 19 digits, a sign alone, NUL and LF inside, a lone CR).
+TEST_F(TextFileTest, NumericItemsInEveryShape) {
+    struct Case {
+        std::string text;
+        std::vector<int64_t> values;
+    } cases[] = {
+        {"12,34\r\n", {12, 34}},
+        {"  -7  ,+5\r\n", {-7, 5}},
+        {"1 2,\r\n", {1, 2}},
+        {"3.5,2.5\r\n", {4, 2}},
+        {"123456789012345678,-123456789012345678\r\n", {123456789012345678, -123456789012345678}},
+        {"1234567890123456789,\r\n", {1234567890123456789}},
+        {"-,1e3\r\n", {0, 1000}},
+        {"12\n3,\r\n", {12}},
+        {"5\0"s + "6,7\r\n", {56, 7}},
+        {"9\r7,\r\n", {9, 7}},
+        {"8\r\n", {8}},
+    };
+    for (const Case& c : cases) {
+        TextReader in(WriteRaw(c.text));
+        std::vector<int64_t> read;
+        for (size_t i = 0; i < c.values.size(); ++i) read.push_back(in.ReadIntegerItem());
+        EXPECT_EQ(read, c.values) << c.text;
+    }
+}
+
 TEST_F(TextFileTest, NumericItemsCheckTheirRange) {
     struct Case {
         const char* text;

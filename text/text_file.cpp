@@ -57,6 +57,7 @@ TextWriter::~TextWriter() {
 void TextWriter::Start(int fd, std::string path) {
     fd_ = fd;
     path_ = std::move(path);
+    written_ = written_back_ = 0;
     buffer_.clear();
     buffer_.reserve(kBufferSize);
     column_ = 1;
@@ -81,6 +82,7 @@ void TextWriter::Append(std::string_view bytes) {
     if (buffer_.size() + bytes.size() > kBufferSize) Flush();
     if (bytes.size() >= kBufferSize) {
         WriteAll(fd_, bytes, path_);
+        written_ += static_cast<int64_t>(bytes.size());
     } else {
         buffer_.append(bytes);
     }
@@ -124,6 +126,18 @@ void TextWriter::Flush() {
     std::string pending;
     pending.swap(buffer_);
     WriteAll(fd_, pending, path_);
+    written_ += static_cast<int64_t>(pending.size());
+    if (AwaitsPublishing()) StartWritingBack();
+}
+
+// An output is synced before it is published. Its bytes are handed to the disk a few megabytes
+// at a time while it is written, so that the sync at the end finds little left to wait for. A
+// failure shows at that sync, which is where it counts.
+void TextWriter::StartWritingBack() {
+    constexpr int64_t kWriteBackStep = 4 * 1024 * 1024;
+    if (written_ - written_back_ < kWriteBackStep) return;
+    ::sync_file_range(fd_, written_back_, written_ - written_back_, SYNC_FILE_RANGE_WRITE);
+    written_back_ = written_;
 }
 
 void TextWriter::Close() {

@@ -58,6 +58,7 @@ class TextWriter {
   private:
     void Append(std::string_view bytes);
     void Start(int fd, std::string path);
+    void StartWritingBack();
 
     FileDescriptor owned_;                    // the file made by Create()
     std::optional<PendingFile> unpublished_;  // the output not yet published
@@ -65,6 +66,8 @@ class TextWriter {
     std::string path_;
     std::string buffer_;
     int column_ = 1;
+    int64_t written_ = 0;       // bytes written to the file
+    int64_t written_back_ = 0;  // of them, handed to the disk before the sync
 };
 
 // The kinds of numeric item a reader can ask for; a value outside the kind's range fails with

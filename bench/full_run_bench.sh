@@ -13,7 +13,7 @@
 # REPEAT (default 3) runs of each command; the best time counts.
 # BUILD_DIR is a build configured with -DZEBU_BENCH=ON in which `zebu` and `make_log` are built.
 # The logs are made once and kept in BENCH_DIR (default: a directory under /tmp) for later runs.
-# With CHECK=1 the script ends with status 1 when a target is missed (see the last line it prints).
+# With CHECK=1 the script ends with status 1 when a target is missed (see the last lines it prints).
 set -euo pipefail
 
 build_dir=$(cd "${1:?usage: full_run_bench.sh BUILD_DIR [MEGABYTES]}" && pwd)
@@ -147,16 +147,20 @@ SEOF
         { echo "MISSED ($profile): the report or data file differs with HTML= and JSON="; missed=1; }
     above "$web_wall" "1.15 * $zebu_wall" &&
         { echo "MISSED ($profile): the run with HTML= and JSON= slower than 1.15x"; missed=1; }
+    # The plain runs within 3x grep; the run that also writes the page and the data within 1.15
+    # times that.
     for run in zebu builtin web; do
+        grep_limit=3
+        [ "$run" = web ] && grep_limit=3.45
         wall_name="${run}_wall" rss_name="${run}_rss"
-        above "${!wall_name}" "5 * $grep_wall" &&
-            { echo "MISSED ($profile, $run): full run slower than 5x grep"; missed=1; }
+        above "${!wall_name}" "$grep_limit * $grep_wall" &&
+            { echo "MISSED ($profile, $run): full run slower than ${grep_limit}x grep"; missed=1; }
         [ "${!rss_name}" -ge 16384 ] &&
             { echo "MISSED ($profile, $run): peak memory 16 MB or more"; missed=1; }
     done
 done
 rm -rf "$work"
-printf 'targets: within 5x grep with either sort, the same outputs, zebu alone under 16384 KB,\n'
+printf 'targets: within 3x grep with either sort, the same outputs, zebu alone under 16384 KB,\n'
 printf '         the period of every day within 1.2x the plain run with the same outputs, the page\n'
 printf '         and the data within 1.15x the plain run with the same report and data file\n'
 if [ "${CHECK:-0}" = 1 ] && [ "$missed" = 1 ]; then exit 1; fi

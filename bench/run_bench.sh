@@ -10,7 +10,7 @@
 # `make_log` are built. The logs are made once and kept in BENCH_DIR (default: a directory under
 # /tmp) for later runs. ROUNDS (default 3) rounds are run, the contenders taking turns, and the
 # best time of each is compared, so that a busy machine disturbs the ratios less.
-# With CHECK=1 the script ends with status 1 when a target is missed: the scan within 2x of grep,
+# With CHECK=1 the script ends with status 1 when a target is missed: the scan within 1.5x of grep,
 # peak memory under 16 MB.
 set -euo pipefail
 
@@ -52,12 +52,12 @@ for profile in $profiles; do
     echo "log: $log ($((size / 1048576)) MB, $lines lines, $matches lines with a keyword)"
     printf '%-34s %8s ms\n' "wc -l" "$best_wc" "grep -c -F -f bench/keywords.txt" "$best_grep" \
         "scan (scan_only)" "$best_scan"
-    echo "scan / grep:  $(ratio "$best_scan" "$best_grep")   (target: 2 or less)"
+    echo "scan / grep:  $(ratio "$best_scan" "$best_grep")   (target: 1.5 or less)"
     echo "scan / wc -l: $(ratio "$best_scan" "$best_wc")"
     echo "scan peak resident memory: $((peak_kb / 1024)) MB ($peak_kb KB; target: under 16 MB)"
     echo
-    [ "$(echo "$best_scan > 2 * $best_grep" | bc -l)" -eq 1 ] &&
-        { echo "MISSED ($profile): scan slower than 2x grep"; missed=1; }
+    [ "$(echo "$best_scan > 1.5 * $best_grep" | bc -l)" -eq 1 ] &&
+        { echo "MISSED ($profile): scan slower than 1.5x grep"; missed=1; }
     [ "$peak_kb" -ge 16384 ] && { echo "MISSED ($profile): peak memory 16 MB or more"; missed=1; }
     rm -rf "$work"
 done

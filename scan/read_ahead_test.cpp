@@ -126,16 +126,19 @@ TEST(ReadAheadLines, AStopSignalEndsTheReading) {
     WriteBytes(dir.File("long.log"), log);
     const int ended = EndOfChild([&] {
         InstallSignalHandling();
-        LogLines lines({dir.File("long.log")}, {}, false);
-        ReadAheadLines ahead(lines, {.BatchBytes = 4096, .BatchLines = 100, .Batches = 2});
-        ahead.Next();
-        ::raise(SIGTERM);
-        try {
-            while (!ahead.Exhausted()) ahead.Next();
-        } catch (const Failure& failure) {
-            ::_exit(failure.StopSignal() == SIGTERM ? 0 : 2);
+        int status = 3;  // the reading went to the end
+        {
+            LogLines lines({dir.File("long.log")}, {}, false);
+            ReadAheadLines ahead(lines, {.BatchBytes = 4096, .BatchLines = 100, .Batches = 2});
+            ahead.Next();
+            ::raise(SIGTERM);
+            try {
+                while (!ahead.Exhausted()) ahead.Next();
+            } catch (const Failure& failure) {
+                status = failure.StopSignal() == SIGTERM ? 0 : 2;
+            }
         }
-        ::_exit(3);  // the reading went to the end
+        ::_exit(status);
     });
     EXPECT_EQ(ended, 0);
 }

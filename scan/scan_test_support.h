@@ -116,7 +116,10 @@ inline std::string SessionLine(std::string_view node, int calls_out, int connect
 inline std::string TransferLine(std::string_view node, std::string_view file, long long bytes_out,
                                 long long bytes_in, long long rate) {
     auto free = [](long long v) {
-        return (v < 0 ? "-" : " ") + std::to_string(v < 0 ? -v : v) + " ";
+        std::string text(v < 0 ? "-" : " ");  // appended: GCC 12 warns falsely of "x" + string
+        text += std::to_string(v < 0 ? -v : v);
+        text += ' ';
+        return text;
     };
     std::string node_field(node), file_field(file);
     node_field.resize(15, ' ');

@@ -33,8 +33,11 @@ const std::string kOldData = "yesterday's data\r\n";
 std::string GeneratedLog(int sessions) {
     std::string log = "----------  Thu 04 Jul 91, FD 2.0\r\n";
     for (int i = 0; i < sessions; ++i) {
-        std::string node = "2:" + std::to_string(200 + i % 97) + "/" + std::to_string(i % 1009);
-        std::string file = "F" + std::to_string(i % 100000) + ".ZIP";
+        // Appended: GCC 12 at -O3 warns falsely of "literal" + std::string.
+        std::string node = "2:";
+        node += std::to_string(200 + i % 97) + "/" + std::to_string(i % 1009);
+        std::string file = "F";
+        file += std::to_string(i % 100000) + ".ZIP";
         log += "+  0:03:12  Calling Node, " + node + ", 31-20-5551234\r\n";
         log += "=  0:03:40  CONNECT 9600/ARQ/V32\r\n";
         log += "+  0:03:42  Remote: Node, " + node + "@fidonet\r\n";

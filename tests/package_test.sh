@@ -147,7 +147,9 @@ fi
 
 # Control-flow protection is left out of the check: it is marked only when the C library's own
 # start-up files are marked, which Debian 12's are not (its own packages fail that check too).
-if [ "$hardening" != hardened ]; then
+if [ "$hardening" = not-gcc ]; then
+    echo "skipped hardening-check: the programs were not built with GCC, whose marks it reads"
+elif [ "$hardening" != hardened ]; then
     echo "skipped hardening-check: not a hardened optimised build"
 elif command -v hardening-check >/dev/null 2>&1; then
     hardening-check --nocfprotection "$bin/zebu" "$bin/zebusplt" >"$work/hardening" 2>&1 ||

@@ -29,7 +29,11 @@ if(TARGET zebu)
     # cpack packs what `cmake --install` would install from this build directory. A build with
     # every hardening flag (cmake/Hardening.cmake in an optimised build type) must show them all.
     set(hardening plain)
-    if(ZEBU_HARDENED_CONFIGS)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # The hardening tools read the marks GCC leaves (the fortified calls, the stack-clash
+        # probes); another compiler's hardened code does not show them all.
+        set(hardening "not-gcc")
+    elseif(ZEBU_HARDENED_CONFIGS)
         string(JOIN "," configs ${ZEBU_HARDENED_CONFIGS})
         set(hardening "$<IF:$<CONFIG:${configs}>,hardened,plain>")
     endif()

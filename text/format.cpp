@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace zebu {
@@ -272,6 +273,57 @@ void NumberTemplate::AppendTo(std::string& out, float value) const {
     }
     out += LayOut(*this, value < 0, StripLeadingZeros(integer_digits), decimal_digits,
                   SignificantDigits(value));
+}
+
+char* NumberTemplate::WriteCompactFitting(char* to, bool negative, uint64_t integer_part,
+                                          uint64_t decimal_part) const {
+    // As AppendFitting, without the blanks: decimals, point, digits with separators and sign
+    // built from the right end, then "$" and the rest written at once.
+    char field[64];
+    char* const end = field + sizeof field;
+    char* p = end;
+    if (has_point_) {
+        for (int i = 0; i < decimals_; ++i) {
+            *--p = static_cast<char>('0' + decimal_part % 10);
+            decimal_part /= 10;
+        }
+        *--p = '.';
+    }
+    char* const integer_end = p;
+    for (int in_group = 0;; ++in_group) {
+        if (in_group == 3) {
+            if (separators_) *--p = ',';
+            in_group = 0;
+        }
+        *--p = static_cast<char>('0' + integer_part % 10);
+        integer_part /= 10;
+        if (integer_part == 0) break;
+    }
+    if (negative) *--p = '-';
+    if (integer_end - p > integer_positions_) return nullptr;
+    if (dollar_) *to++ = '$';
+    const auto size = static_cast<size_t>(end - p);
+    std::memcpy(to, p, size);
+    return to + size;
+}
+
+char* NumberTemplate::WriteCompact(char* to, int64_t value) const {
+    if (!Fits()) return nullptr;
+    return WriteCompactFitting(to, value < 0, Magnitude(value), 0);
+}
+
+char* NumberTemplate::WriteCompact(char* to, float value) const {
+    // The usual values of AppendTo(float), rounded the same way.
+    value = FiniteOrLargest(value);
+    const double magnitude = std::fabs(static_cast<double>(value));
+    if (!Fits() || decimals_ > 4 || !(magnitude < 1e14)) return nullptr;
+    constexpr double kPowersOfTen[] = {1, 10, 100, 1000, 10000};
+    const double scale = kPowersOfTen[decimals_];
+    const double scaled = magnitude * scale;
+    const auto rounded =
+        static_cast<uint64_t>(scaled < 0x1p52 ? scaled + 0.5 : std::round(scaled));
+    const auto unit = static_cast<uint64_t>(scale);
+    return WriteCompactFitting(to, value < 0, rounded / unit, rounded % unit);
 }
 
 std::string FormatWithTemplate(std::string_view pattern, int64_t value) {

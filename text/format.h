@@ -43,6 +43,16 @@ class NumberTemplate {
     void AppendTo(std::string& out, int64_t value) const;
     void AppendTo(std::string& out, float value) const;
 
+    // The field of a value that fits the template, without the blanks that pad it ("$1.25" for
+    // "$   1.25"), written at `to`; the end of what was written. Nullptr, with nothing written,
+    // for a value that AppendTo writes as too wide (and for a template too long to build in
+    // place), which the caller then writes through AppendTo. `to` has room for CompactRoom().
+    char* WriteCompact(char* to, int64_t value) const;
+    char* WriteCompact(char* to, float value) const;
+    constexpr size_t CompactRoom() const {
+        return static_cast<size_t>(integer_positions_ + decimals_) + 2;  // "$" and the point
+    }
+
     bool Dollar() const { return dollar_; }
     int IntegerPositions() const { return integer_positions_; }
     int Decimals() const { return decimals_; }
@@ -57,6 +67,8 @@ class NumberTemplate {
     // false, with nothing appended, when it does not.
     bool AppendFitting(std::string& out, bool negative, uint64_t integer_part,
                        uint64_t decimal_part) const;
+    char* WriteCompactFitting(char* to, bool negative, uint64_t integer_part,
+                              uint64_t decimal_part) const;
 
     bool dollar_ = false;
     int integer_positions_ = 0;

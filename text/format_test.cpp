@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace zebu {
 namespace {
@@ -108,6 +112,63 @@ TEST(FormatWithTemplate, SinglePrecisionRoundsTheStoredValue) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatWithTemplate(c.pattern, c.value), c.text) << c.pattern << " " << c.value;
+    }
+}
+
+// The compact field is the template's field without its padding blanks, for every value that
+// fits; a value written as too wide ("%...") is left to AppendTo.
+TEST(NumberTemplate, CompactFieldIsTheFieldWithoutItsBlanks) {
+    const char* patterns[] = {"#",        "##",       "###",         "####",  "#####",
+                              "###.#",    "####.#",   "$####.##",    "##.##", "#.####",
+                              "###,###,###", "###,###,###,###,###,###,###", "$###,###.##"};
+    const int64_t integers[] = {0,        1,         -1,        7,          9,
+                                10,       99,        -99,       100,        999,
+                                1000,     -1000,     9999,      10000,      99999,
+                                123456,   999999,    1000000,   -1234567,   999999999,
+                                1000000000, 2147483647, std::numeric_limits<int64_t>::max(),
+                                std::numeric_limits<int64_t>::min()};
+    const float singles[] = {0.0f,     -0.0f,     0.04f,     0.05f,     -0.03f,    0.5f,
+                             0.95f,    1.25f,     9.95f,     99.94f,    99.95f,    999.95f,
+                             2237.5f,  -2237.5f,  9999.95f,  12345.6f,  1e7f,      -1e7f,
+                             1e13f,    1e14f,     3.4e38f,   1e-30f,    0.00005f,  0.00004999f,
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN()};
+    auto check = [](const NumberTemplate& pattern, std::string_view name, auto value) {
+        std::string field;
+        pattern.AppendTo(field, value);
+        std::string expected;
+        for (char c : field) {
+            if (c != ' ') expected += c;
+        }
+        std::string room(pattern.CompactRoom(), '\0');
+        char* end = pattern.WriteCompact(room.data(), value);
+        // Built in place: a field of the template's own width, and a single in the range where
+        // AppendTo rounds it the quick way; any other field is AppendTo's to write.
+        const size_t width = static_cast<size_t>(pattern.IntegerPositions()) +
+                             (pattern.HasPoint() ? 1 + static_cast<size_t>(pattern.Decimals()) : 0) +
+                             (pattern.Dollar() ? 1 : 0);
+        bool in_place = field.size() == width && !IsOverflowField(field);
+        if constexpr (std::is_same_v<decltype(value), float>) {
+            // NaN is written as 0; a negative value below 1 where the template has no room for
+            // "-0" is laid out the long way, without the 0 ("-", "-.0300").
+            const size_t minus = field.find('-');
+            const bool minus_without_digit =
+                minus != std::string::npos &&
+                (minus + 1 == field.size() || field[minus + 1] < '0' || field[minus + 1] > '9');
+            in_place = in_place && !(std::fabs(value) >= 1e14f) && !minus_without_digit;
+        }
+        if (in_place) {
+            ASSERT_NE(end, nullptr) << name << " " << value;
+            EXPECT_EQ(std::string(room.data(), end), expected) << name << " " << value;
+        } else {
+            EXPECT_EQ(end, nullptr) << name << " " << value << " " << field;
+        }
+    };
+    for (const char* name : patterns) {
+        const NumberTemplate pattern(name);
+        for (int64_t value : integers) check(pattern, name, value);
+        for (float value : singles) check(pattern, name, value);
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -29,9 +30,27 @@ class GlyphText {
         out.append(cp437.data() + kept, cp437.size() - kept);
     }
 
+    // As Append, written at `to`, which has room for MaxBytes() per byte of the text; the end of
+    // what was written.
+    char* Put(char* to, std::string_view cp437) const {
+        for (const char c : cp437) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (as_is_[byte]) {
+                *to++ = c;
+            } else {
+                std::memcpy(to, table_[byte].data(), table_[byte].size());
+                to += table_[byte].size();
+            }
+        }
+        return to;
+    }
+    // The most bytes that one byte of a text becomes.
+    size_t MaxBytes() const { return max_bytes_; }
+
   private:
     std::array<std::string_view, 256> table_;
     std::array<bool, 256> as_is_{};  // the byte is its own text
+    size_t max_bytes_ = 0;
 };
 
 // The one place that writes a text into the page: `&`, `<`, `>`, `"` and `'` become character
@@ -40,5 +59,12 @@ void AppendPageText(std::string& page, std::string_view cp437);
 
 // A text as a JSON string, quotes included: `"` and `\` are escaped.
 void AppendJsonString(std::string& json, std::string_view cp437);
+
+// The same written at `to`, which has room for PageTextRoom() or JsonStringRoom() of the text's
+// size; the end of what was written. Rows built in place use these.
+char* PutPageText(char* to, std::string_view cp437);
+size_t PageTextRoom(size_t cp437_bytes);
+char* PutJsonString(char* to, std::string_view cp437);
+size_t JsonStringRoom(size_t cp437_bytes);
 
 }  // namespace zebu

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace zebu {
 namespace {
 
@@ -30,6 +33,39 @@ TEST(GlyphText, PageAndJsonTextsAreEscapedAndUtf8) {
         AppendJsonString(json, c.cp437);
         EXPECT_EQ(page, c.page) << c.cp437;
         EXPECT_EQ(json, c.json) << c.cp437;
+    }
+}
+
+// The rows built in place write texts through Put: the same bytes as Append, for every byte
+// value alone, between others and in runs, within the room the writers make for them.
+TEST(GlyphText, PutWritesWhatAppendWrites) {
+    std::vector<std::string> texts = {"",
+                                      "1:591/109",
+                                      "01E966CD.REQ",
+                                      "<a href=\"x\">&amp;</a>",
+                                      "'\\\"\\'",
+                                      std::string("\x00\x1F\x7F\x80\xFF", 5),
+                                      "\xB3\xC4\x81\xE1 ZIP"};
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        texts.push_back(std::string(1, c));
+        texts.push_back(std::string("a") + c + "z");
+        texts.push_back(std::string(9, c));
+    }
+    for (const std::string& text : texts) {
+        std::string page, json;
+        AppendPageText(page, text);
+        AppendJsonString(json, text);
+
+        std::string room(PageTextRoom(text.size()), '\0');
+        char* end = PutPageText(room.data(), text);
+        EXPECT_EQ(std::string(room.data(), end), page) << text;
+        EXPECT_LE(page.size(), PageTextRoom(text.size())) << text;
+
+        room.assign(JsonStringRoom(text.size()), '\0');
+        end = PutJsonString(room.data(), text);
+        EXPECT_EQ(std::string(room.data(), end), json) << text;
+        EXPECT_LE(json.size(), JsonStringRoom(text.size())) << text;
     }
 }
 

@@ -223,6 +223,94 @@ void HtmlPage::RowEnd() {
     out_.WriteIfLarge();
 }
 
+// The rows of Parts I to III as the functions above write them, built in place (RowInPlace).
+// The markup's room: the longest row's tags and the end of the line.
+constexpr size_t kRowMarkupRoom = 64;
+
+bool HtmlPage::NodeRowInPlace(const NodeRowFacts& facts) {
+    using namespace part_one_row;
+    using byte_columns::kBytes, byte_columns::kRate, byte_columns::kRowMinutes;
+    const std::string_view node = TrimRight(facts.Node);
+    RowInPlace row(Page(), kRowMarkupRoom + PageTextRoom(node.size()) + kCallsOut.CompactRoom() +
+                               kConnects.CompactRoom() + kCallsIn.CompactRoom() +
+                               2 * kBytes.CompactRoom() + kRate.CompactRoom() +
+                               kRowMinutes.CompactRoom());
+    row.Markup("<tr><th>");
+    row.PageText(node);
+    row.Markup("<td>");
+    row.Figure(kCallsOut, facts.Group.CallsOut);
+    row.Markup("<td>");
+    row.Figure(kConnects, facts.Group.Connects);
+    row.Markup("<td>");
+    row.Figure(kCallsIn, facts.Group.CallsIn);
+    row.Markup("<td>");
+    row.Figure(kBytes, facts.Group.MessageBytesOut);
+    row.Markup("<td>");
+    row.Figure(kBytes, facts.Group.MessageBytesIn);
+    row.Markup("<td>");
+    row.Figure(kRate, facts.Figures.Cps);
+    row.Markup("<td>");
+    row.Figure(kRowMinutes, facts.Figures.Minutes);
+    row.Char('\n');
+    if (!row.Done()) return false;
+    out_.WriteIfLarge();
+    return true;
+}
+
+bool HtmlPage::TransferRowInPlace(const TransferRowFacts& facts) {
+    using namespace byte_columns;
+    const std::string_view node = TrimRight(facts.Record.NodeId);
+    const std::string_view file = TrimRight(facts.Record.FileNameField);
+    const FileTally& tally = facts.Record.Tally;
+    RowInPlace row(Page(), kRowMarkupRoom + PageTextRoom(node.size() + file.size()) +
+                               2 * kBytes.CompactRoom() + kRate.CompactRoom() +
+                               kRowMinutes.CompactRoom());
+    row.Markup("<tr><th>");
+    row.PageText(node);
+    row.Markup("<td>");
+    row.PageText(file);
+    row.Markup("<td>");
+    row.Figure(kBytes, tally.FileBytesOut);
+    row.Markup("<td>");
+    row.Figure(kBytes, tally.FileBytesIn);
+    row.Markup("<td>");
+    row.Figure(kRate, tally.FileRate);
+    row.Markup("<td>");
+    row.Figure(kRowMinutes, facts.Figures.Minutes);
+    row.Char('\n');
+    if (!row.Done()) return false;
+    out_.WriteIfLarge();
+    return true;
+}
+
+bool HtmlPage::CostRowInPlace(const CostValues& values) {
+    using namespace cost_row;
+    const std::string_view node = TrimRight(values.Node);
+    const std::string_view date = TrimRight(values.Date);
+    const std::string_view time = TrimRight(values.Time);
+    RowInPlace row(Page(), kRowMarkupRoom + PageTextRoom(node.size() + date.size() + time.size()) +
+                               kHours.CompactRoom() + kMinutes.CompactRoom() +
+                               kSeconds.CompactRoom() + kCost.CompactRoom());
+    row.Markup("<tr><th>");
+    row.PageText(node);
+    row.Markup("<td>");
+    row.PageText(date);
+    row.Markup("<td>");
+    row.PageText(time);
+    row.Markup("<td>");
+    row.Figure(kHours, values.Hours);
+    row.Markup("<td>");
+    row.Figure(kMinutes, values.Minutes);
+    row.Markup("<td>");
+    row.Figure(kSeconds, values.Seconds);
+    row.Markup("<td>");
+    row.Figure(kCost, values.Cost);
+    row.Char('\n');
+    if (!row.Done()) return false;
+    out_.WriteIfLarge();
+    return true;
+}
+
 void HtmlPage::Title(const TitleFacts& title) {
     const bool named = title.NameLine == SystemNameLine::Name && !title.SystemName.empty();
     const std::string_view heading = named ? std::string_view(title.SystemName) : title.LogTitle;
@@ -278,12 +366,14 @@ void HtmlPage::PartOneBegin(bool has_records) {
 
 void HtmlPage::NodeRow(const NodeRowFacts& row) {
     using namespace part_one_row;
-    RowHeader(row.Node);
-    FigureCell(kCallsOut, row.Group.CallsOut);
-    FigureCell(kConnects, row.Group.Connects);
-    FigureCell(kCallsIn, row.Group.CallsIn);
-    ByteCells(row.Group.MessageBytesOut, row.Group.MessageBytesIn, row.Figures.Cps,
-              byte_columns::kRowMinutes, row.Figures.Minutes);
+    if (!NodeRowInPlace(row)) {
+        RowHeader(row.Node);
+        FigureCell(kCallsOut, row.Group.CallsOut);
+        FigureCell(kConnects, row.Group.Connects);
+        FigureCell(kCallsIn, row.Group.CallsIn);
+        ByteCells(row.Group.MessageBytesOut, row.Group.MessageBytesIn, row.Figures.Cps,
+                  byte_columns::kRowMinutes, row.Figures.Minutes);
+    }
     message_bytes_.Offer(row.Node, row.Group.MessageBytesOut, row.Group.MessageBytesIn);
     calls_.Offer(row.Node, row.Group.CallsOut, row.Group.CallsIn);
 }
@@ -311,6 +401,7 @@ void HtmlPage::PartTwoBegin(bool has_records) {
 }
 
 void HtmlPage::TransferRow(const TransferRowFacts& row) {
+    if (TransferRowInPlace(row)) return;
     RowHeader(row.Record.NodeId);
     TextCell(row.Record.FileNameField);
     ByteCells(row.Record.Tally.FileBytesOut, row.Record.Tally.FileBytesIn,
@@ -349,6 +440,7 @@ void HtmlPage::PartThreeBegin(bool has_rows) {
 void HtmlPage::CostRow(const CostRowFacts& row) {
     if (row.Values == nullptr) return;  // a run that writes the page keeps every row's values
     const CostValues& v = *row.Values;
+    if (CostRowInPlace(v)) return;
     RowHeader(v.Node);
     TextCell(v.Date);
     TextCell(v.Time);

@@ -83,6 +83,11 @@ class HtmlPage : public ReportFactSink {
     void ByteCells(int64_t out, int64_t in, int64_t rate, const NumberTemplate& minutes_pattern,
                    float minutes);
     void RowEnd();
+    // The rows built in place; false, with nothing written, where a figure is too wide for its
+    // template, and the row is then written the ordinary way.
+    bool NodeRowInPlace(const NodeRowFacts& facts);
+    bool TransferRowInPlace(const TransferRowFacts& facts);
+    bool CostRowInPlace(const CostValues& values);
     void ActivityRow(std::string_view label, const ActivityCounts& counts);
     void ActivitySection();
     void Charts(const SummaryFacts& summary);

@@ -13,6 +13,11 @@ namespace {
 // well in a pager and line tools see one row a line; a row's own members stay on its line.
 constexpr int kDeepestLineBreak = 3;
 
+// The room of a row built in place (RowInPlace) besides its texts: the comma, line break and
+// bracket before it, the bracket and comma after, and a comma and a number for each cell.
+constexpr size_t kRowMarkupRoom = 8;
+constexpr size_t kCellRoom = 1 + kJsonNumberRoom;
+
 }  // namespace
 
 void JsonData::Key(std::string_view name) {
@@ -208,21 +213,46 @@ void JsonData::RowEnd(bool layout_broke, std::string_view report_text) {
     out_.WriteIfLarge();
 }
 
+void JsonData::RowInPlaceBegin(RowInPlace& cells, std::string_view first) {
+    if (!first_[depth_]) cells.Char(',');
+    first_[depth_] = false;
+    if (depth_ <= kDeepestLineBreak) cells.Char('\n');
+    cells.Char('[');
+    cells.JsonString(first);
+}
+
+void JsonData::RowInPlaceEnd(RowInPlace& cells, bool layout_broke,
+                             std::string_view report_text) {
+    if (layout_broke) {
+        cells.Char(',');
+        cells.JsonString(report_text);
+    }
+    cells.Char(']');
+    cells.Done();
+    out_.WriteIfLarge();
+}
+
 void JsonData::PartOneBegin(bool) {
     PartBegin("part_one", {"node", "calls_out", "connects", "calls_in", "bytes_out", "bytes_in",
                            "seconds_out", "seconds_in", "bytes", "seconds", "cps", "minutes"});
 }
 
 void JsonData::NodeRow(const NodeRowFacts& row) {
-    RowBegin(TrimRight(row.Node));
+    const std::string_view node = TrimRight(row.Node);
+    const std::string_view text = row.Row.Overflowed ? row.Row.Text : std::string_view{};
+    RowInPlace cells(Text(), kRowMarkupRoom + JsonStringRoom(node.size()) +
+                                 JsonStringRoom(text.size()) + 11 * kCellRoom);
+    RowInPlaceBegin(cells, node);
     const SessionTally& g = row.Group;
     for (int64_t value : {g.CallsOut, g.Connects, g.CallsIn, g.MessageBytesOut, g.MessageBytesIn,
                           g.TransferSecondsOut, g.TransferSecondsIn, row.Figures.Bytes,
                           row.Figures.Seconds, row.Figures.Cps}) {
-        Cell(value);
+        cells.Char(',');
+        cells.JsonNumber(value);
     }
-    Cell(row.Figures.Minutes);
-    RowEnd(row.Row.Overflowed, row.Row.Text);
+    cells.Char(',');
+    cells.JsonNumber(row.Figures.Minutes);
+    RowInPlaceEnd(cells, row.Row.Overflowed, text);
 }
 
 void JsonData::PartOneEnd(const PartOneTotalsFacts* totals) {
@@ -240,13 +270,23 @@ void JsonData::PartTwoBegin(bool) {
 }
 
 void JsonData::TransferRow(const TransferRowFacts& row) {
-    RowBegin(TrimRight(row.Record.NodeId));
-    Cell(TrimRight(row.Record.FileNameField));
-    Cell(row.Record.Tally.FileBytesOut);
-    Cell(row.Record.Tally.FileBytesIn);
-    Cell(row.Record.Tally.FileRate);
-    Cell(row.Figures.Minutes);
-    RowEnd(row.Row.Overflowed, row.Row.Text);
+    const std::string_view node = TrimRight(row.Record.NodeId);
+    const std::string_view file = TrimRight(row.Record.FileNameField);
+    const std::string_view text = row.Row.Overflowed ? row.Row.Text : std::string_view{};
+    RowInPlace cells(Text(), kRowMarkupRoom + JsonStringRoom(node.size()) +
+                                 JsonStringRoom(file.size()) + JsonStringRoom(text.size()) +
+                                 4 * kCellRoom);
+    RowInPlaceBegin(cells, node);
+    cells.Char(',');
+    cells.JsonString(file);
+    for (int64_t value : {row.Record.Tally.FileBytesOut, row.Record.Tally.FileBytesIn,
+                          row.Record.Tally.FileRate}) {
+        cells.Char(',');
+        cells.JsonNumber(value);
+    }
+    cells.Char(',');
+    cells.JsonNumber(row.Figures.Minutes);
+    RowInPlaceEnd(cells, row.Row.Overflowed, text);
 }
 
 void JsonData::PartTwoEnd(const PartTwoTotalsFacts* totals) {
@@ -264,6 +304,25 @@ void JsonData::PartThreeBegin(bool) {
 void JsonData::CostRow(const CostRowFacts& row) {
     if (row.Values == nullptr) return;  // a run that writes the data keeps every row's values
     const CostValues& v = *row.Values;
+    if (!row.Overflowed()) {
+        const std::string_view node = TrimRight(v.Node);
+        RowInPlace cells(Text(), kRowMarkupRoom + JsonStringRoom(node.size()) +
+                                     JsonStringRoom(v.Date.size()) +
+                                     JsonStringRoom(v.Time.size()) + 4 * kCellRoom);
+        RowInPlaceBegin(cells, node);
+        for (std::string_view text : {std::string_view(v.Date), std::string_view(v.Time)}) {
+            cells.Char(',');
+            cells.JsonString(text);
+        }
+        for (int64_t value : {v.Hours, v.Minutes, v.Seconds}) {
+            cells.Char(',');
+            cells.JsonNumber(value);
+        }
+        cells.Char(',');
+        cells.JsonNumber(v.Cost);
+        RowInPlaceEnd(cells, false, {});
+        return;
+    }
     RowBegin(TrimRight(v.Node));
     Cell(v.Date);
     Cell(v.Time);

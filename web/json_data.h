@@ -66,6 +66,10 @@ class JsonData : public ReportFactSink {
     void Cell(float value);
     void Cell(std::string_view cp437);
     void RowEnd(bool layout_broke, std::string_view report_text);
+    // The same for the rows of the parts built in place, which never fail: no JSON number is
+    // too wide.
+    void RowInPlaceBegin(RowInPlace& cells, std::string_view first);
+    void RowInPlaceEnd(RowInPlace& cells, bool layout_broke, std::string_view report_text);
     // The end of a part: its rows close, and with `totals_row` the TOTALS row follows as
     // "totals", the members that `members` writes and the report's text where the row's layout
     // broke, or null for a part without records.

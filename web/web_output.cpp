@@ -1,8 +1,5 @@
 #include "web/web_output.h"
 
-#include <charconv>
-#include <cmath>
-
 namespace zebu {
 
 void AppendGroupedNumber(std::string& out, int64_t value) {
@@ -12,17 +9,13 @@ void AppendGroupedNumber(std::string& out, int64_t value) {
 }
 
 void AppendJsonNumber(std::string& json, int64_t value) {
-    char digits[24];
-    json.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    char digits[kJsonNumberRoom];
+    json.append(digits, PutJsonNumber(digits, value));
 }
 
 void AppendJsonNumber(std::string& json, float value) {
-    if (!std::isfinite(value)) {
-        json += "null";
-        return;
-    }
-    char digits[32];
-    json.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    char digits[kJsonNumberRoom];
+    json.append(digits, PutJsonNumber(digits, value));
 }
 
 }  // namespace zebu

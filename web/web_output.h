@@ -1,11 +1,16 @@
 // What the page and the data for scripts share: the file they grow in, and their figures as text.
 #pragma once
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "text/format.h"
 #include "text/text_file.h"
+#include "web/glyph_text.h"
 
 namespace zebu {
 
@@ -50,5 +55,69 @@ void AppendGroupedNumber(std::string& out, int64_t value);
 // back exactly (null for a value that is no number).
 void AppendJsonNumber(std::string& json, int64_t value);
 void AppendJsonNumber(std::string& json, float value);
+
+// The same written at `to`, which has room for kJsonNumberRoom; the end of what was written.
+inline constexpr size_t kJsonNumberRoom = 32;
+inline char* PutJsonNumber(char* to, int64_t value) {
+    return std::to_chars(to, to + kJsonNumberRoom, value).ptr;
+}
+inline char* PutJsonNumber(char* to, float value) {
+    if (!std::isfinite(value)) {
+        std::memcpy(to, "null", 4);
+        return to + 4;
+    }
+    return std::to_chars(to, to + kJsonNumberRoom, value).ptr;
+}
+
+// A row of the page or the data written straight into room made for it at the end of a growing
+// file's text, through a pointer, with no check of size or capacity for each piece: most of
+// either output is rows, and appending them piece by piece to the string cost more than laying
+// them out. The room is what the row's pieces can take at most. A figure too wide for its
+// template leaves the row undone: Done() then gives the room back and says so, and the writer
+// writes that row the ordinary way, which writes such figures.
+class RowInPlace {
+  public:
+    RowInPlace(std::string& text, size_t room) : text_(text), start_(text.size()) {
+        text_.resize(start_ + room);
+        at_ = text_.data() + start_;
+    }
+    RowInPlace(const RowInPlace&) = delete;
+    RowInPlace& operator=(const RowInPlace&) = delete;
+
+    template <size_t N>
+    void Markup(const char (&markup)[N]) {
+        std::memcpy(at_, markup, N - 1);
+        at_ += N - 1;
+    }
+    void Char(char c) { *at_++ = c; }
+    void PageText(std::string_view cp437) { at_ = PutPageText(at_, cp437); }
+    void JsonString(std::string_view cp437) { at_ = PutJsonString(at_, cp437); }
+    template <typename Value>
+    void JsonNumber(Value value) {
+        at_ = PutJsonNumber(at_, value);
+    }
+    // The figure as AppendFigure writes it, when it fits its template.
+    template <typename Value>
+    void Figure(const NumberTemplate& pattern, Value value) {
+        if (char* end = pattern.WriteCompact(at_, value)) {
+            at_ = end;
+        } else {
+            undone_ = true;
+        }
+    }
+
+    // Keeps what was written and gives true, or gives the room back and false when a figure did
+    // not fit.
+    bool Done() {
+        text_.resize(undone_ ? start_ : static_cast<size_t>(at_ - text_.data()));
+        return !undone_;
+    }
+
+  private:
+    std::string& text_;
+    size_t start_;
+    char* at_;
+    bool undone_ = false;
+};
 
 }  // namespace zebu

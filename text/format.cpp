@@ -196,12 +196,8 @@ std::string FreeFormat(float value) {
     return text;
 }
 
-bool NumberTemplate::AppendFitting(std::string& out, bool negative, uint64_t integer_part,
-                                   uint64_t decimal_part) const {
-    // The field is built in place from its right end: decimals, point, digits with separators,
-    // sign, blanks, "$"; then appended at once.
-    char field[96];
-    char* const end = field + sizeof field;
+char* NumberTemplate::WriteDigitsBefore(char* end, bool negative, uint64_t integer_part,
+                                        uint64_t decimal_part, char*& integer_end) const {
     char* p = end;
     if (has_point_) {
         for (int i = 0; i < decimals_; ++i) {
@@ -210,7 +206,7 @@ bool NumberTemplate::AppendFitting(std::string& out, bool negative, uint64_t int
         }
         *--p = '.';
     }
-    char* const integer_end = p;
+    integer_end = p;
     for (int in_group = 0;; ++in_group) {
         if (in_group == 3) {
             if (separators_) *--p = ',';
@@ -221,6 +217,17 @@ bool NumberTemplate::AppendFitting(std::string& out, bool negative, uint64_t int
         if (integer_part == 0) break;
     }
     if (negative) *--p = '-';
+    return p;
+}
+
+bool NumberTemplate::AppendFitting(std::string& out, bool negative, uint64_t integer_part,
+                                   uint64_t decimal_part) const {
+    // The field is built in place from its right end: decimals, point, digits with separators,
+    // sign, blanks, "$"; then appended at once.
+    char field[kFieldRoom];
+    char* const end = field + sizeof field;
+    char* integer_end = nullptr;
+    char* p = WriteDigitsBefore(end, negative, integer_part, decimal_part, integer_end);
     const auto width = static_cast<int>(integer_end - p);
     if (width > integer_positions_) return false;
     for (int i = width; i < integer_positions_; ++i) *--p = ' ';
@@ -279,27 +286,10 @@ char* NumberTemplate::WriteCompactFitting(char* to, bool negative, uint64_t inte
                                           uint64_t decimal_part) const {
     // As AppendFitting, without the blanks: decimals, point, digits with separators and sign
     // built from the right end, then "$" and the rest written at once.
-    char field[64];
+    char field[kFieldRoom];
     char* const end = field + sizeof field;
-    char* p = end;
-    if (has_point_) {
-        for (int i = 0; i < decimals_; ++i) {
-            *--p = static_cast<char>('0' + decimal_part % 10);
-            decimal_part /= 10;
-        }
-        *--p = '.';
-    }
-    char* const integer_end = p;
-    for (int in_group = 0;; ++in_group) {
-        if (in_group == 3) {
-            if (separators_) *--p = ',';
-            in_group = 0;
-        }
-        *--p = static_cast<char>('0' + integer_part % 10);
-        integer_part /= 10;
-        if (integer_part == 0) break;
-    }
-    if (negative) *--p = '-';
+    char* integer_end = nullptr;
+    char* p = WriteDigitsBefore(end, negative, integer_part, decimal_part, integer_end);
     if (integer_end - p > integer_positions_) return nullptr;
     if (dollar_) *to++ = '$';
     const auto size = static_cast<size_t>(end - p);

@@ -63,6 +63,13 @@ class NumberTemplate {
     // True when the field is short enough to be built in place by AppendFitting (every template
     // of the system is).
     bool Fits() const { return integer_positions_ <= 40 && decimals_ <= 20; }
+    // Room for a field that fits (20 decimals, the point, 40 positions, the "$"), and for the
+    // digits of any 64-bit integer before it is found too wide.
+    static constexpr int kFieldRoom = 96;
+    // Writes leftwards from `end` the decimals, the point, the digits with their separators and
+    // the sign; gives where they start, and sets `integer_end` where the integer text ends.
+    char* WriteDigitsBefore(char* end, bool negative, uint64_t integer_part, uint64_t decimal_part,
+                            char*& integer_end) const;
     // The field when the integer text (sign and digits, already rounded) fits its positions;
     // false, with nothing appended, when it does not.
     bool AppendFitting(std::string& out, bool negative, uint64_t integer_part,

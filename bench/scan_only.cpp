@@ -15,7 +15,7 @@
 
 #include "console/console.h"
 #include "console/progress.h"
-#include "driver/period_start.h"
+#include "scan/period_start.h"
 #include "settings/run_settings.h"
 #include "input/log_lines.h"
 #include "scan/scanner.h"

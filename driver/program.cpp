@@ -13,7 +13,7 @@
 #include "console/viewer.h"
 #include "driver/command_line.h"
 #include "driver/failure_handler.h"
-#include "driver/period_start.h"
+#include "scan/period_start.h"
 #include "driver/run_lock.h"
 #include "driver/system_name.h"
 #include "input/log_lines.h"

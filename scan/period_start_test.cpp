@@ -1,4 +1,4 @@
-#include "driver/period_start.h"
+#include "scan/period_start.h"
 
 #include <gtest/gtest.h>
 

@@ -53,8 +53,9 @@ class Scan {
         const KeywordLine line = lines_.Next();
         keywords_ = line.keywords;
         s_.CurrentLine.assign(line.text);
-        // A day header starts a section wherever the scan reads it.
-        if (Has(kDashes)) EnterDaySection(s_.Activity, line.text);
+        // A day header starts a section wherever the scan reads it; the activity per day is kept
+        // only for the page and the data.
+        if (Has(kDashes) && settings_.WritesPageOrData()) EnterDaySection(s_.Activity, line.text);
     }
 
     // Read on: the remaining tests run on the next line; at the end of the log the scan ends.

@@ -227,6 +227,14 @@ void HtmlPage::RowEnd() {
 // The markup's room: the longest row's tags and the end of the line.
 constexpr size_t kRowMarkupRoom = 64;
 
+// Ends a row built in place: true when it was kept, false when the ordinary way must write it.
+bool HtmlPage::EndRowInPlace(RowInPlace& row) {
+    row.Char('\n');
+    if (!row.Done()) return false;
+    out_.WriteIfLarge();
+    return true;
+}
+
 bool HtmlPage::NodeRowInPlace(const NodeRowFacts& facts) {
     using namespace part_one_row;
     using byte_columns::kBytes, byte_columns::kRate, byte_columns::kRowMinutes;
@@ -251,10 +259,7 @@ bool HtmlPage::NodeRowInPlace(const NodeRowFacts& facts) {
     row.Figure(kRate, facts.Figures.Cps);
     row.Markup("<td>");
     row.Figure(kRowMinutes, facts.Figures.Minutes);
-    row.Char('\n');
-    if (!row.Done()) return false;
-    out_.WriteIfLarge();
-    return true;
+    return EndRowInPlace(row);
 }
 
 bool HtmlPage::TransferRowInPlace(const TransferRowFacts& facts) {
@@ -277,10 +282,7 @@ bool HtmlPage::TransferRowInPlace(const TransferRowFacts& facts) {
     row.Figure(kRate, tally.FileRate);
     row.Markup("<td>");
     row.Figure(kRowMinutes, facts.Figures.Minutes);
-    row.Char('\n');
-    if (!row.Done()) return false;
-    out_.WriteIfLarge();
-    return true;
+    return EndRowInPlace(row);
 }
 
 bool HtmlPage::CostRowInPlace(const CostValues& values) {
@@ -305,10 +307,7 @@ bool HtmlPage::CostRowInPlace(const CostValues& values) {
     row.Figure(kSeconds, values.Seconds);
     row.Markup("<td>");
     row.Figure(kCost, values.Cost);
-    row.Char('\n');
-    if (!row.Done()) return false;
-    out_.WriteIfLarge();
-    return true;
+    return EndRowInPlace(row);
 }
 
 void HtmlPage::Title(const TitleFacts& title) {

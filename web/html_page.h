@@ -88,6 +88,7 @@ class HtmlPage : public ReportFactSink {
     bool NodeRowInPlace(const NodeRowFacts& facts);
     bool TransferRowInPlace(const TransferRowFacts& facts);
     bool CostRowInPlace(const CostValues& values);
+    bool EndRowInPlace(RowInPlace& row);
     void ActivityRow(std::string_view label, const ActivityCounts& counts);
     void ActivitySection();
     void Charts(const SummaryFacts& summary);

@@ -46,7 +46,6 @@ class ChildProcess {
     // while a terminating signal ends the run, leaves it to the clean-up (exit_cleanup.h).
     ~ChildProcess();
 
-    pid_t Pid() const { return pid_; }
     // Waits for the end; true when it ended with status 0. A terminating signal ends the wait
     // (Failure::Stopped).
     bool Wait();

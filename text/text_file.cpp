@@ -83,6 +83,7 @@ void TextWriter::Append(std::string_view bytes) {
     if (bytes.size() >= kBufferSize) {
         WriteAll(fd_, bytes, path_);
         written_ += static_cast<int64_t>(bytes.size());
+        if (AwaitsPublishing()) StartWritingBack();
     } else {
         buffer_.append(bytes);
     }

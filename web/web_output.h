@@ -26,7 +26,7 @@ class GrowingFile {
         if (text.size() >= kPiece) WriteAll();
     }
     void WriteAll() {
-        file_.Write(text);
+        file_.WriteBlock(text);
         text.clear();
     }
 

@@ -1,11 +1,22 @@
 #include "report/fact_thread.h"
 
+#include <algorithm>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
 namespace zebu {
 
 namespace {
+
+// A row's text, where the writers read it: every row's, or only an overflowed row's.
+void TakeRowText(std::string& copy, const RowText& row, bool all_texts) {
+    if (all_texts || row.Overflowed) {
+        copy.assign(row.Text);
+    } else {
+        copy.clear();
+    }
+}
 
 // The facts as copies that own their texts. A batch keeps its copies from one use to the next,
 // so a row copied over one of its own kind costs no memory of its own.
@@ -32,11 +43,11 @@ struct PartEndCopy {
     bool overflowed;
 
     template <typename Facts>
-    void Take(const Facts* facts) {
+    void Take(const Facts* facts, bool all_texts) {
         has_totals = facts != nullptr;
         if (facts == nullptr) return;
         totals = facts->Totals;
-        text.assign(facts->Row.Text);
+        TakeRowText(text, facts->Row, all_texts);
         overflowed = facts->Row.Overflowed;
     }
 };
@@ -75,56 +86,72 @@ using Message =
 
 constexpr size_t kBatchSize = 1024;
 
-// Gives one copied fact to a writer.
+// Gives one copied fact to every writer.
 struct Deliver {
-    ReportFactSink& writer;
+    const std::vector<ReportFactSink*>& writers;
 
-    void operator()(const std::unique_ptr<TitleFacts>& title) const { writer.Title(*title); }
+    template <typename Fact>
+    void Each(void (ReportFactSink::*handle)(Fact), std::type_identity_t<Fact> fact) const {
+        for (ReportFactSink* writer : writers) (writer->*handle)(fact);
+    }
+
+    void operator()(const std::unique_ptr<TitleFacts>& title) const {
+        Each(&ReportFactSink::Title, *title);
+    }
     void operator()(const std::unique_ptr<ActivityTables>& activity) const {
-        writer.Activity(*activity);
+        Each(&ReportFactSink::Activity, *activity);
     }
     void operator()(const std::unique_ptr<SummaryCopy>& s) const {
-        writer.Summary(s->summary, {s->lines, s->overflowed});
+        for (ReportFactSink* writer : writers)
+            writer->Summary(s->summary, {s->lines, s->overflowed});
     }
     void operator()(const PartBegin& begin) const {
         switch (begin.part) {
             case 1:
-                return writer.PartOneBegin(begin.has_rows);
+                return Each(&ReportFactSink::PartOneBegin, begin.has_rows);
             case 2:
-                return writer.PartTwoBegin(begin.has_rows);
+                return Each(&ReportFactSink::PartTwoBegin, begin.has_rows);
             case 3:
-                return writer.PartThreeBegin(begin.has_rows);
+                return Each(&ReportFactSink::PartThreeBegin, begin.has_rows);
             default:
-                return writer.PartFourBegin(begin.has_rows);
+                return Each(&ReportFactSink::PartFourBegin, begin.has_rows);
         }
     }
     void operator()(const PartEnd& end) const {
-        if (end.part == 3) return writer.PartThreeEnd();
-        writer.PartFourEnd();
+        for (ReportFactSink* writer : writers) {
+            if (end.part == 3) {
+                writer->PartThreeEnd();
+            } else {
+                writer->PartFourEnd();
+            }
+        }
     }
     void operator()(const NodeRowCopy& r) const {
-        writer.NodeRow({r.node, r.group, r.figures, {r.text, r.overflowed}});
+        Each(&ReportFactSink::NodeRow, {r.node, r.group, r.figures, {r.text, r.overflowed}});
     }
     void operator()(const PartOneEndCopy& e) const {
         PartOneTotalsFacts totals{e.totals, {e.text, e.overflowed}};
-        writer.PartOneEnd(e.has_totals ? &totals : nullptr);
+        Each(&ReportFactSink::PartOneEnd, e.has_totals ? &totals : nullptr);
     }
     void operator()(const TransferRowCopy& r) const {
-        writer.TransferRow({r.record, r.figures, {r.text, r.overflowed}});
+        Each(&ReportFactSink::TransferRow, {r.record, r.figures, {r.text, r.overflowed}});
     }
     void operator()(const NodeTransfersCopy& n) const {
         NodeTransfersFacts sums = n.sums;
         sums.Node = n.node;
-        writer.NodeTransfers(sums);
+        Each(&ReportFactSink::NodeTransfers, sums);
     }
     void operator()(const PartTwoEndCopy& e) const {
         PartTwoTotalsFacts totals{e.totals, {e.text, e.overflowed}};
-        writer.PartTwoEnd(e.has_totals ? &totals : nullptr);
+        Each(&ReportFactSink::PartTwoEnd, e.has_totals ? &totals : nullptr);
     }
     void operator()(const CostRowCopy& r) const {
-        writer.CostRow({{r.lines.data(), r.line_count}, r.has_values ? &r.values : nullptr});
+        Each(&ReportFactSink::CostRow,
+             {{r.lines.data(), r.line_count}, r.has_values ? &r.values : nullptr});
     }
-    void operator()(const UndialableCopy& u) const { writer.UndialableNode(u.node); }
+    void operator()(const UndialableCopy& u) const {
+        Each(&ReportFactSink::UndialableNode, u.node);
+    }
 };
 
 }  // namespace
@@ -145,6 +172,9 @@ struct FactThread::Batch {
 
 FactThread::FactThread(std::vector<ReportFactSink*> writers)
     : writers_(std::move(writers)),
+      all_texts_(std::any_of(
+          writers_.begin(), writers_.end(),
+          [](const ReportFactSink* writer) { return !writer->ReadsOnlyOverflowedRowTexts(); })),
       filling_(std::make_unique<Batch>()),
       handed_(std::make_unique<Batch>()),
       thread_(&FactThread::Run, this) {}
@@ -169,9 +199,7 @@ void FactThread::Run() {
         if (write) {
             try {
                 for (size_t i = 0; i < handed_->count; ++i) {
-                    for (ReportFactSink* writer : writers_) {
-                        std::visit(Deliver{*writer}, handed_->messages[i]);
-                    }
+                    std::visit(Deliver{writers_}, handed_->messages[i]);
                 }
             } catch (...) {
                 failure = std::current_exception();
@@ -223,13 +251,13 @@ void FactThread::NodeRow(const NodeRowFacts& row) {
     copy.node.assign(row.Node);
     copy.group = row.Group;
     copy.figures = row.Figures;
-    copy.text.assign(row.Row.Text);
+    TakeRowText(copy.text, row.Row, all_texts_);
     copy.overflowed = row.Row.Overflowed;
     HandOver();
 }
 
 void FactThread::PartOneEnd(const PartOneTotalsFacts* totals) {
-    filling_->Next<PartOneEndCopy>().Take(totals);
+    filling_->Next<PartOneEndCopy>().Take(totals, all_texts_);
     HandOver();
 }
 
@@ -244,7 +272,7 @@ void FactThread::TransferRow(const TransferRowFacts& row) {
     copy.record.FileNameField.assign(row.Record.FileNameField);
     copy.record.Tally = row.Record.Tally;
     copy.figures = row.Figures;
-    copy.text.assign(row.Row.Text);
+    TakeRowText(copy.text, row.Row, all_texts_);
     copy.overflowed = row.Row.Overflowed;
     HandOver();
 }
@@ -258,7 +286,7 @@ void FactThread::NodeTransfers(const NodeTransfersFacts& node) {
 }
 
 void FactThread::PartTwoEnd(const PartTwoTotalsFacts* totals) {
-    filling_->Next<PartTwoEndCopy>().Take(totals);
+    filling_->Next<PartTwoEndCopy>().Take(totals, all_texts_);
     HandOver();
 }
 
@@ -270,7 +298,14 @@ void FactThread::PartThreeBegin(bool has_rows) {
 void FactThread::CostRow(const CostRowFacts& row) {
     CostRowCopy& copy = filling_->Next<CostRowCopy>();
     if (copy.lines.size() < row.Lines.size()) copy.lines.resize(row.Lines.size());
-    for (size_t i = 0; i < row.Lines.size(); ++i) copy.lines[i].assign(row.Lines[i]);
+    const bool texts = all_texts_ || row.Overflowed();
+    for (size_t i = 0; i < row.Lines.size(); ++i) {
+        if (texts) {
+            copy.lines[i].assign(row.Lines[i]);
+        } else {
+            copy.lines[i].clear();
+        }
+    }
     copy.line_count = row.Lines.size();
     copy.has_values = row.Values != nullptr;
     if (row.Values != nullptr) copy.values = *row.Values;

@@ -1,7 +1,8 @@
 // Writers of the report's facts that work on a thread of their own: the thread that builds the
 // report hands each fact over as a copy and goes on, so that the page and the data for scripts
 // add little to the time of a run on a machine with a core to spare. The copies go over in
-// batches, two at a time at most, so the memory stays bounded however many rows there are.
+// batches, two at a time at most, so the memory stays bounded however many rows there are. A
+// row's text goes over only where one of the writers reads it (ReadsOnlyOverflowedRowTexts).
 #pragma once
 
 #include <condition_variable>
@@ -53,6 +54,7 @@ class FactThread : public ReportFactSink {
     void Run();
 
     std::vector<ReportFactSink*> writers_;
+    const bool all_texts_;            // a writer reads the texts of rows that did not overflow
     std::unique_ptr<Batch> filling_;  // the producer's
     std::unique_ptr<Batch> handed_;   // the thread's, while `busy_`
 

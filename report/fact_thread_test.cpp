@@ -66,8 +66,10 @@ void WriteManyRecords(ReportHarness& h) {
         std::string node = "1:" + std::to_string(100 + i % 700) + "/" + std::to_string(i % 7);
         node.resize(15, ' ');
         sessions.push_back(node + ", 1 , 1 , 0 , " + std::to_string(i * 10) + " , 7 , 3 , 1 ");
+        // Now and then a file too large for its column: the row overflows.
+        const int64_t bytes = i % 500 == 7 ? 5000000000 + i : i;
         transfers.push_back(node + ",FILE" + std::to_string(i % 10) + ".ZIP   , 0 , " +
-                            std::to_string(i) + " , 100 ");
+                            std::to_string(bytes) + " , 100 ");
         if (i % 100 == 0) undialable.push_back(node);
     }
     h.WriteWorkFiles(sessions, transfers, undialable,
@@ -86,6 +88,39 @@ TEST(FactThread, WritersOnTheThreadGetEveryFactInOrder) {
         thread.Finish();
     }
     EXPECT_GT(direct.out.str().size(), 300000u);
+    EXPECT_EQ(behind.out.str(), direct.out.str());
+}
+
+// A writer that reads the text of a row only where the row overflowed gets those texts whole.
+TEST(FactThread, OverflowedRowsKeepTheirTexts) {
+    struct OverflowedTexts : ReportFactSink {
+        std::ostringstream out;
+
+        void Text(const RowText& row) {
+            if (row.Overflowed) out << row.Text << "\n";
+        }
+        void NodeRow(const NodeRowFacts& f) override { Text(f.Row); }
+        void PartOneEnd(const PartOneTotalsFacts* f) override { Text(f->Row); }
+        void TransferRow(const TransferRowFacts& f) override { Text(f.Row); }
+        void PartTwoEnd(const PartTwoTotalsFacts* f) override { Text(f->Row); }
+        void CostRow(const CostRowFacts& f) override {
+            if (f.Overflowed()) {
+                for (const std::string& line : f.Lines) out << line << "\n";
+            }
+        }
+        bool ReadsOnlyOverflowedRowTexts() const override { return true; }
+    };
+    ScratchDirectory dir;
+    OverflowedTexts direct, behind;
+    {
+        ReportHarness h;
+        WriteManyRecords(h);
+        FactThread thread({&behind});
+        h.Run(kReportFile, {&direct, &thread});
+        thread.Finish();
+    }
+    EXPECT_NE(direct.out.str().find("%5,000,000,007"), std::string::npos);
+    EXPECT_NE(direct.out.str().find("   continued"), std::string::npos);
     EXPECT_EQ(behind.out.str(), direct.out.str());
 }
 

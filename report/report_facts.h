@@ -155,6 +155,11 @@ class ReportFactSink {
     virtual void PartFourEnd() {}
 
     virtual void Summary(const SummaryFacts&, const SummaryText&) {}
+
+    // True for a writer that reads the report's text of a row (RowText::Text, a cost row's lines)
+    // only where the row overflowed. The writers on a thread of their own are then handed the
+    // other rows with their texts left empty, which spares a copy of 76 bytes or more a row.
+    virtual bool ReadsOnlyOverflowedRowTexts() const { return false; }
 };
 
 // Hands every fact to each of its sinks, in the order given.

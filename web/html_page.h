@@ -62,6 +62,9 @@ class HtmlPage : public ReportFactSink {
 
     void Summary(const SummaryFacts& summary, const SummaryText& text) override;
 
+    // The page never shows the report's text of a row.
+    bool ReadsOnlyOverflowedRowTexts() const override { return true; }
+
   private:
     std::string& Page() { return out_.text; }
     void Markup(std::string_view html) { out_.text += html; }

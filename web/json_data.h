@@ -42,6 +42,9 @@ class JsonData : public ReportFactSink {
 
     void Summary(const SummaryFacts& summary, const SummaryText& text) override;
 
+    // The data holds the report's text of a row only where the row overflowed.
+    bool ReadsOnlyOverflowedRowTexts() const override { return true; }
+
   private:
     std::string& Text() { return out_.text; }
     // A member "name": of the object being written, with the comma before all but the first.

@@ -1,5 +1,7 @@
 #include "text/format.h"
 
+#include <array>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -128,6 +130,57 @@ float FiniteOrLargest(float value) {
     return value;
 }
 
+// The number of decimal digits of a value, 1 for 0: the bits' count gives the power of ten
+// (log10(2) is about 1233 / 4096), which is at most one too small.
+int DecimalDigitCount(uint64_t value) {
+    static constexpr std::array<uint64_t, 20> kPowersOfTen = [] {
+        std::array<uint64_t, 20> powers{};
+        uint64_t power = 1;
+        for (uint64_t& p : powers) {
+            p = power;
+            power *= 10;
+        }
+        return powers;
+    }();
+    const uint64_t nonzero = value | 1;
+    const auto guess = static_cast<size_t>((std::bit_width(nonzero) * 1233) >> 12);
+    return static_cast<int>(guess) + (nonzero >= kPowersOfTen[guess] ? 1 : 0);
+}
+
+// "00" to "99": the digits of an integer are written two at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+char* PutDigitPairBefore(char* end, uint64_t pair) {
+    std::memcpy(end - 2, &kDigitPairs[2 * pair], 2);
+    return end - 2;
+}
+
+// Writes the digits of `value` leftwards from `end` ("0" for 0); gives where they start.
+char* PutDigitsBefore(char* end, uint64_t value) {
+    for (; value >= 100; value /= 100) end = PutDigitPairBefore(end, value % 100);
+    if (value >= 10) return PutDigitPairBefore(end, value);
+    *--end = static_cast<char>('0' + value);
+    return end;
+}
+
+// The same with a comma between every group of three digits, counted from the right.
+char* PutGroupedDigitsBefore(char* end, uint64_t value) {
+    for (; value >= 1000; value /= 1000) {
+        const uint64_t group = value % 1000;
+        end = PutDigitPairBefore(end, group % 100);
+        *--end = static_cast<char>('0' + group / 100);
+        *--end = ',';
+    }
+    return PutDigitsBefore(end, value);
+}
+
 // Appends the digits with a comma between every group of three, counted from the right.
 void AppendWithSeparators(std::string& out, std::string_view digits) {
     for (size_t i = 0; i < digits.size(); ++i) {
@@ -179,6 +232,14 @@ std::string StripLeadingZeros(const std::string& digits) {
 
 }  // namespace
 
+char* WriteWholeNumber(char* to, int64_t value) {
+    if (value < 0) *to++ = '-';
+    const uint64_t magnitude = Magnitude(value);
+    char* const end = to + DecimalDigitCount(magnitude);
+    PutDigitsBefore(end, magnitude);
+    return end;
+}
+
 std::string FreeFormat(int64_t value) {
     std::string text(1, value < 0 ? '-' : ' ');
     text += Digits(Magnitude(value));
@@ -196,8 +257,13 @@ std::string FreeFormat(float value) {
     return text;
 }
 
+int NumberTemplate::IntegerWidth(bool negative, uint64_t integer_part) const {
+    const int digits = DecimalDigitCount(integer_part);
+    return (negative ? 1 : 0) + digits + (separators_ ? (digits - 1) / 3 : 0);
+}
+
 char* NumberTemplate::WriteDigitsBefore(char* end, bool negative, uint64_t integer_part,
-                                        uint64_t decimal_part, char*& integer_end) const {
+                                        uint64_t decimal_part) const {
     char* p = end;
     if (has_point_) {
         for (int i = 0; i < decimals_; ++i) {
@@ -206,16 +272,7 @@ char* NumberTemplate::WriteDigitsBefore(char* end, bool negative, uint64_t integ
         }
         *--p = '.';
     }
-    integer_end = p;
-    for (int in_group = 0;; ++in_group) {
-        if (in_group == 3) {
-            if (separators_) *--p = ',';
-            in_group = 0;
-        }
-        *--p = static_cast<char>('0' + integer_part % 10);
-        integer_part /= 10;
-        if (integer_part == 0) break;
-    }
+    p = separators_ ? PutGroupedDigitsBefore(p, integer_part) : PutDigitsBefore(p, integer_part);
     if (negative) *--p = '-';
     return p;
 }
@@ -224,12 +281,11 @@ bool NumberTemplate::AppendFitting(std::string& out, bool negative, uint64_t int
                                    uint64_t decimal_part) const {
     // The field is built in place from its right end: decimals, point, digits with separators,
     // sign, blanks, "$"; then appended at once.
+    const int width = IntegerWidth(negative, integer_part);
+    if (width > integer_positions_) return false;
     char field[kFieldRoom];
     char* const end = field + sizeof field;
-    char* integer_end = nullptr;
-    char* p = WriteDigitsBefore(end, negative, integer_part, decimal_part, integer_end);
-    const auto width = static_cast<int>(integer_end - p);
-    if (width > integer_positions_) return false;
+    char* p = WriteDigitsBefore(end, negative, integer_part, decimal_part);
     for (int i = width; i < integer_positions_; ++i) *--p = ' ';
     if (dollar_) *--p = '$';
     out.append(p, end);
@@ -284,17 +340,14 @@ void NumberTemplate::AppendTo(std::string& out, float value) const {
 
 char* NumberTemplate::WriteCompactFitting(char* to, bool negative, uint64_t integer_part,
                                           uint64_t decimal_part) const {
-    // As AppendFitting, without the blanks: decimals, point, digits with separators and sign
-    // built from the right end, then "$" and the rest written at once.
-    char field[kFieldRoom];
-    char* const end = field + sizeof field;
-    char* integer_end = nullptr;
-    char* p = WriteDigitsBefore(end, negative, integer_part, decimal_part, integer_end);
-    if (integer_end - p > integer_positions_) return nullptr;
+    // As AppendFitting, without the blanks: the field's size is known first, so that its digits
+    // are written where they stay.
+    const int width = IntegerWidth(negative, integer_part);
+    if (width > integer_positions_) return nullptr;
     if (dollar_) *to++ = '$';
-    const auto size = static_cast<size_t>(end - p);
-    std::memcpy(to, p, size);
-    return to + size;
+    char* const end = to + width + (has_point_ ? 1 + decimals_ : 0);
+    WriteDigitsBefore(end, negative, integer_part, decimal_part);
+    return end;
 }
 
 char* NumberTemplate::WriteCompact(char* to, int64_t value) const {
@@ -355,11 +408,6 @@ void StoreInField(std::string& field, std::string_view text, size_t width) {
 std::string_view TrimLeft(std::string_view text) {
     size_t first = text.find_first_not_of(' ');
     return first == std::string_view::npos ? std::string_view{} : text.substr(first);
-}
-
-std::string_view TrimRight(std::string_view text) {
-    size_t last = text.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
 }
 
 float SingleQuotient(int64_t numerator, int64_t divisor, int64_t factor) {

@@ -15,6 +15,11 @@ std::string FreeFormat(int64_t value);
 // the exact decimal value, positional or exponential form, trailing blank (" .5 ", " 1E+07 ").
 std::string FreeFormat(float value);
 
+// The digits of a whole number, after a "-" where it is negative, written at `to`, which has
+// room for kWholeNumberRoom; the end of what was written. As std::to_chars writes it, faster.
+inline constexpr size_t kWholeNumberRoom = 20;
+char* WriteWholeNumber(char* to, int64_t value);
+
 // A digit template such as "####", "###.#", "$####.##" or "###,###,###", taken apart once: "#"
 // and "," before the point are the integer positions ("," asks for thousands separators), "#"
 // after it the decimal places, and a single "$" in front is written unchanged before the field.
@@ -63,13 +68,15 @@ class NumberTemplate {
     // True when the field is short enough to be built in place by AppendFitting (every template
     // of the system is).
     bool Fits() const { return integer_positions_ <= 40 && decimals_ <= 20; }
-    // Room for a field that fits (20 decimals, the point, 40 positions, the "$"), and for the
-    // digits of any 64-bit integer before it is found too wide.
-    static constexpr int kFieldRoom = 96;
+    // Room for a field that fits: 20 decimals, the point, 40 positions, the "$".
+    static constexpr int kFieldRoom = 64;
+    // The positions that the sign and the digits (with their separators) of the integer part
+    // take.
+    int IntegerWidth(bool negative, uint64_t integer_part) const;
     // Writes leftwards from `end` the decimals, the point, the digits with their separators and
-    // the sign; gives where they start, and sets `integer_end` where the integer text ends.
-    char* WriteDigitsBefore(char* end, bool negative, uint64_t integer_part, uint64_t decimal_part,
-                            char*& integer_end) const;
+    // the sign; gives where they start.
+    char* WriteDigitsBefore(char* end, bool negative, uint64_t integer_part,
+                            uint64_t decimal_part) const;
     // The field when the integer text (sign and digits, already rounded) fits its positions;
     // false, with nothing appended, when it does not.
     bool AppendFitting(std::string& out, bool negative, uint64_t integer_part,
@@ -113,9 +120,14 @@ void StoreInField(std::string& field, std::string_view text, size_t width);
 // every number of a work file is; false for any other text (a point, an exponent, a blank).
 bool ParsePlainInteger(std::string_view text, int64_t& value);
 
-// Remove blanks (0x20 only) at the start or at the end.
+// Remove blanks (0x20 only) at the start or at the end. TrimRight is inline: the page and the
+// data trim the texts of every row.
 std::string_view TrimLeft(std::string_view text);
-std::string_view TrimRight(std::string_view text);
+inline std::string_view TrimRight(std::string_view text) {
+    size_t size = text.size();
+    while (size > 0 && text[size - 1] == ' ') --size;
+    return {text.data(), size};
+}
 
 // The single-precision value nearest to numerator / (divisor x factor), computed from the exact
 // operands (ties to the even neighbour), as one division of exact values gives it. Rounding the

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace zebu {
 namespace {
@@ -83,6 +85,25 @@ TEST(FormatWithTemplate, Integers) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatWithTemplate(c.pattern, c.value), c.text) << c.pattern << " " << c.value;
+    }
+}
+
+// Every count of digits, and the ends of the range.
+TEST(WriteWholeNumber, WritesWhatToCharsWrites) {
+    std::vector<int64_t> values = {0, std::numeric_limits<int64_t>::max(),
+                                   std::numeric_limits<int64_t>::min()};
+    for (int64_t power = 1; power <= 1000000000000000000; power *= 10) {
+        for (int64_t value : {power - 1, power, power + 1, 7 * power}) {
+            values.push_back(value);
+            values.push_back(-value);
+        }
+    }
+    for (int64_t value : values) {
+        char expected[kWholeNumberRoom];
+        char written[kWholeNumberRoom];
+        const std::string_view text(expected,
+                                    std::to_chars(expected, std::end(expected), value).ptr);
+        EXPECT_EQ(std::string_view(written, WriteWholeNumber(written, value)), text);
     }
 }
 

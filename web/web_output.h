@@ -59,7 +59,8 @@ void AppendJsonNumber(std::string& json, float value);
 // The same written at `to`, which has room for kJsonNumberRoom; the end of what was written.
 inline constexpr size_t kJsonNumberRoom = 32;
 inline char* PutJsonNumber(char* to, int64_t value) {
-    return std::to_chars(to, to + kJsonNumberRoom, value).ptr;
+    static_assert(kWholeNumberRoom <= kJsonNumberRoom);
+    return WriteWholeNumber(to, value);
 }
 inline char* PutJsonNumber(char* to, float value) {
     if (!std::isfinite(value)) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -30,27 +29,24 @@ class GlyphText {
         out.append(cp437.data() + kept, cp437.size() - kept);
     }
 
-    // As Append, written at `to`, which has room for MaxBytes() per byte of the text; the end of
-    // what was written.
+    // As Append, written at `to`, which has room for the most bytes that a byte becomes, for each
+    // byte of the text; the end of what was written. Most texts hold only bytes that stand for
+    // themselves: they are copied while they are checked, and written again glyph by glyph where
+    // a byte does not.
     char* Put(char* to, std::string_view cp437) const {
-        for (const char c : cp437) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (as_is_[byte]) {
-                *to++ = c;
-            } else {
-                std::memcpy(to, table_[byte].data(), table_[byte].size());
-                to += table_[byte].size();
-            }
+        bool as_is = true;
+        for (size_t i = 0; i < cp437.size(); ++i) {
+            to[i] = cp437[i];
+            as_is &= as_is_[static_cast<unsigned char>(cp437[i])];
         }
-        return to;
+        return as_is ? to + cp437.size() : PutGlyphs(to, cp437);
     }
-    // The most bytes that one byte of a text becomes.
-    size_t MaxBytes() const { return max_bytes_; }
 
   private:
+    char* PutGlyphs(char* to, std::string_view cp437) const;
+
     std::array<std::string_view, 256> table_;
     std::array<bool, 256> as_is_{};  // the byte is its own text
-    size_t max_bytes_ = 0;
 };
 
 // The one place that writes a text into the page: `&`, `<`, `>`, `"` and `'` become character
@@ -60,11 +56,29 @@ void AppendPageText(std::string& page, std::string_view cp437);
 // A text as a JSON string, quotes included: `"` and `\` are escaped.
 void AppendJsonString(std::string& json, std::string_view cp437);
 
+// The glyphs of the page and of the data. They are made as the program starts (from the
+// constant glyphs of code page 437), so that writing a text never asks whether they are made.
+extern const GlyphText kPageGlyphs;
+extern const GlyphText kJsonGlyphs;
+
 // The same written at `to`, which has room for PageTextRoom() or JsonStringRoom() of the text's
 // size; the end of what was written. Rows built in place use these.
-char* PutPageText(char* to, std::string_view cp437);
-size_t PageTextRoom(size_t cp437_bytes);
-char* PutJsonString(char* to, std::string_view cp437);
-size_t JsonStringRoom(size_t cp437_bytes);
+inline char* PutPageText(char* to, std::string_view cp437) {
+    return kPageGlyphs.Put(to, cp437);
+}
+inline char* PutJsonString(char* to, std::string_view cp437) {
+    *to++ = '"';
+    to = kJsonGlyphs.Put(to, cp437);
+    *to++ = '"';
+    return to;
+}
+// The most bytes that a byte becomes is six in the page ("&quot;"), and three in the data (a
+// glyph in UTF-8).
+constexpr size_t PageTextRoom(size_t cp437_bytes) {
+    return cp437_bytes * 6;
+}
+constexpr size_t JsonStringRoom(size_t cp437_bytes) {
+    return cp437_bytes * 3 + 2;  // and the quotes
+}
 
 }  // namespace zebu

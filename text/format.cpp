@@ -1,7 +1,5 @@
 #include "text/format.h"
 
-#include <array>
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -14,12 +12,10 @@ namespace {
 
 constexpr int kSignificantDigits = 7;
 
+using digits::Magnitude;
+
 std::string Digits(uint64_t magnitude) {
     return std::to_string(magnitude);
-}
-
-uint64_t Magnitude(int64_t value) {
-    return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
 }
 
 // Adds one to the decimal digit string `digits`; returns true when it grew by a digit (999 ->
@@ -122,65 +118,6 @@ std::string FloatBody(const DecimalDigits& d) {
     return ExponentialBody(d);
 }
 
-float FiniteOrLargest(float value) {
-    if (std::isnan(value)) return 0.0f;
-    if (std::isinf(value)) {
-        return value > 0 ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest();
-    }
-    return value;
-}
-
-// The number of decimal digits of a value, 1 for 0: the bits' count gives the power of ten
-// (log10(2) is about 1233 / 4096), which is at most one too small.
-int DecimalDigitCount(uint64_t value) {
-    static constexpr std::array<uint64_t, 20> kPowersOfTen = [] {
-        std::array<uint64_t, 20> powers{};
-        uint64_t power = 1;
-        for (uint64_t& p : powers) {
-            p = power;
-            power *= 10;
-        }
-        return powers;
-    }();
-    const uint64_t nonzero = value | 1;
-    const auto guess = static_cast<size_t>((std::bit_width(nonzero) * 1233) >> 12);
-    return static_cast<int>(guess) + (nonzero >= kPowersOfTen[guess] ? 1 : 0);
-}
-
-// "00" to "99": the digits of an integer are written two at a time.
-constexpr std::array<char, 200> kDigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (size_t i = 0; i < 100; ++i) {
-        pairs[2 * i] = static_cast<char>('0' + i / 10);
-        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}();
-
-char* PutDigitPairBefore(char* end, uint64_t pair) {
-    std::memcpy(end - 2, &kDigitPairs[2 * pair], 2);
-    return end - 2;
-}
-
-// Writes the digits of `value` leftwards from `end` ("0" for 0); gives where they start.
-char* PutDigitsBefore(char* end, uint64_t value) {
-    for (; value >= 100; value /= 100) end = PutDigitPairBefore(end, value % 100);
-    if (value >= 10) return PutDigitPairBefore(end, value);
-    *--end = static_cast<char>('0' + value);
-    return end;
-}
-
-// The same with a comma between every group of three digits, counted from the right.
-char* PutGroupedDigitsBefore(char* end, uint64_t value) {
-    for (; value >= 1000; value /= 1000) {
-        const uint64_t group = value % 1000;
-        end = PutDigitPairBefore(end, group % 100);
-        *--end = static_cast<char>('0' + group / 100);
-        *--end = ',';
-    }
-    return PutDigitsBefore(end, value);
-}
-
 // Appends the digits with a comma between every group of three, counted from the right.
 void AppendWithSeparators(std::string& out, std::string_view digits) {
     for (size_t i = 0; i < digits.size(); ++i) {
@@ -232,14 +169,6 @@ std::string StripLeadingZeros(const std::string& digits) {
 
 }  // namespace
 
-char* WriteWholeNumber(char* to, int64_t value) {
-    if (value < 0) *to++ = '-';
-    const uint64_t magnitude = Magnitude(value);
-    char* const end = to + DecimalDigitCount(magnitude);
-    PutDigitsBefore(end, magnitude);
-    return end;
-}
-
 std::string FreeFormat(int64_t value) {
     std::string text(1, value < 0 ? '-' : ' ');
     text += Digits(Magnitude(value));
@@ -255,26 +184,6 @@ std::string FreeFormat(float value) {
     text += FloatBody(d);
     text += ' ';
     return text;
-}
-
-int NumberTemplate::IntegerWidth(bool negative, uint64_t integer_part) const {
-    const int digits = DecimalDigitCount(integer_part);
-    return (negative ? 1 : 0) + digits + (separators_ ? (digits - 1) / 3 : 0);
-}
-
-char* NumberTemplate::WriteDigitsBefore(char* end, bool negative, uint64_t integer_part,
-                                        uint64_t decimal_part) const {
-    char* p = end;
-    if (has_point_) {
-        for (int i = 0; i < decimals_; ++i) {
-            *--p = static_cast<char>('0' + decimal_part % 10);
-            decimal_part /= 10;
-        }
-        *--p = '.';
-    }
-    p = separators_ ? PutGroupedDigitsBefore(p, integer_part) : PutDigitsBefore(p, integer_part);
-    if (negative) *--p = '-';
-    return p;
 }
 
 bool NumberTemplate::AppendFitting(std::string& out, bool negative, uint64_t integer_part,
@@ -300,17 +209,8 @@ void NumberTemplate::AppendTo(std::string& out, int64_t value) const {
 }
 
 void NumberTemplate::AppendTo(std::string& out, float value) const {
-    value = FiniteOrLargest(value);
-    double magnitude = std::fabs(static_cast<double>(value));
-    // Usual values: magnitude x 10^decimals is exact in a double (24 + 14 bits of 53), so
-    // rounding it half away from zero gives the same digits as the full expansion below, much
-    // faster. Below 2^52 adding one half is exact too, and truncating it rounds.
-    if (decimals_ <= 4 && magnitude < 1e14) {
-        constexpr double kPowersOfTen[] = {1, 10, 100, 1000, 10000};
-        double scale = kPowersOfTen[decimals_];
-        double scaled = magnitude * scale;
-        auto rounded = static_cast<uint64_t>(scaled < 0x1p52 ? scaled + 0.5 : std::round(scaled));
-        auto unit = static_cast<uint64_t>(scale);
+    if (uint64_t rounded = 0; RoundQuickly(value, rounded)) {
+        const uint64_t unit = digits::kPowersOfTen[static_cast<size_t>(decimals_)];
         if (Fits() && AppendFitting(out, value < 0, rounded / unit, rounded % unit)) return;
         std::string integer_digits = rounded / unit == 0 ? "" : Digits(rounded / unit);
         std::string decimal_digits;
@@ -321,6 +221,7 @@ void NumberTemplate::AppendTo(std::string& out, float value) const {
         out += LayOut(*this, value < 0, integer_digits, decimal_digits, SignificantDigits(value));
         return;
     }
+    const double magnitude = std::fabs(static_cast<double>(value));
     // The exact decimal value: a float has at most 149 digits after the point.
     char text[512];
     std::snprintf(text, sizeof text, "%.150f", magnitude);
@@ -336,37 +237,6 @@ void NumberTemplate::AppendTo(std::string& out, float value) const {
     }
     out += LayOut(*this, value < 0, StripLeadingZeros(integer_digits), decimal_digits,
                   SignificantDigits(value));
-}
-
-char* NumberTemplate::WriteCompactFitting(char* to, bool negative, uint64_t integer_part,
-                                          uint64_t decimal_part) const {
-    // As AppendFitting, without the blanks: the field's size is known first, so that its digits
-    // are written where they stay.
-    const int width = IntegerWidth(negative, integer_part);
-    if (width > integer_positions_) return nullptr;
-    if (dollar_) *to++ = '$';
-    char* const end = to + width + (has_point_ ? 1 + decimals_ : 0);
-    WriteDigitsBefore(end, negative, integer_part, decimal_part);
-    return end;
-}
-
-char* NumberTemplate::WriteCompact(char* to, int64_t value) const {
-    if (!Fits()) return nullptr;
-    return WriteCompactFitting(to, value < 0, Magnitude(value), 0);
-}
-
-char* NumberTemplate::WriteCompact(char* to, float value) const {
-    // The usual values of AppendTo(float), rounded the same way.
-    value = FiniteOrLargest(value);
-    const double magnitude = std::fabs(static_cast<double>(value));
-    if (!Fits() || decimals_ > 4 || !(magnitude < 1e14)) return nullptr;
-    constexpr double kPowersOfTen[] = {1, 10, 100, 1000, 10000};
-    const double scale = kPowersOfTen[decimals_];
-    const double scaled = magnitude * scale;
-    const auto rounded =
-        static_cast<uint64_t>(scaled < 0x1p52 ? scaled + 0.5 : std::round(scaled));
-    const auto unit = static_cast<uint64_t>(scale);
-    return WriteCompactFitting(to, value < 0, rounded / unit, rounded % unit);
 }
 
 std::string FormatWithTemplate(std::string_view pattern, int64_t value) {

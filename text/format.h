@@ -1,7 +1,11 @@
 // Numbers and fixed-width fields as text: free format, digit templates, fields and trims.
 #pragma once
 
+#include <array>
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -15,10 +19,89 @@ std::string FreeFormat(int64_t value);
 // the exact decimal value, positional or exponential form, trailing blank (" .5 ", " 1E+07 ").
 std::string FreeFormat(float value);
 
+// Digits written leftwards from the end of their place, two at a time. Inline, as the compact
+// fields of NumberTemplate that use them: the page and the data write millions of figures, and
+// where the template is a constant its choices are made when the program is compiled.
+namespace digits {
+
+inline uint64_t Magnitude(int64_t value) {
+    return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+}
+
+inline constexpr std::array<uint64_t, 20> kPowersOfTen = [] {
+    std::array<uint64_t, 20> powers{};
+    uint64_t power = 1;
+    for (uint64_t& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
+// The number of decimal digits of a value, 1 for 0: the count of its bits gives the power of
+// ten (log10(2) is about 1233 / 4096), which is at most one too small.
+inline int Count(uint64_t value) {
+    const uint64_t nonzero = value | 1;
+    const auto guess = static_cast<size_t>((std::bit_width(nonzero) * 1233) >> 12);
+    return static_cast<int>(guess) + (nonzero >= kPowersOfTen[guess] ? 1 : 0);
+}
+
+// "00" to "99".
+inline constexpr std::array<char, 200> kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+inline char* PutPairBefore(char* end, uint64_t pair) {
+    std::memcpy(end - 2, &kPairs[2 * pair], 2);
+    return end - 2;
+}
+
+// Writes the digits of `value` leftwards from `end` ("0" for 0); gives where they start.
+inline char* PutBefore(char* end, uint64_t value) {
+    for (; value >= 100; value /= 100) end = PutPairBefore(end, value % 100);
+    if (value >= 10) return PutPairBefore(end, value);
+    *--end = static_cast<char>('0' + value);
+    return end;
+}
+
+// The same with a comma between every group of three digits, counted from the right.
+inline char* PutGroupedBefore(char* end, uint64_t value) {
+    for (; value >= 1000; value /= 1000) {
+        const uint64_t group = value % 1000;
+        end = PutPairBefore(end, group % 100);
+        *--end = static_cast<char>('0' + group / 100);
+        *--end = ',';
+    }
+    return PutBefore(end, value);
+}
+
+}  // namespace digits
+
 // The digits of a whole number, after a "-" where it is negative, written at `to`, which has
 // room for kWholeNumberRoom; the end of what was written. As std::to_chars writes it, faster.
 inline constexpr size_t kWholeNumberRoom = 20;
-char* WriteWholeNumber(char* to, int64_t value);
+inline char* WriteWholeNumber(char* to, int64_t value) {
+    if (value < 0) *to++ = '-';
+    const uint64_t magnitude = digits::Magnitude(value);
+    char* const end = to + digits::Count(magnitude);
+    digits::PutBefore(end, magnitude);
+    return end;
+}
+
+// How every figure writes a value that is no number: NaN as 0, an infinity as the largest
+// finite value of its sign.
+inline float FiniteOrLargest(float value) {
+    if (std::isnan(value)) return 0.0f;
+    if (std::isinf(value)) {
+        return value > 0 ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest();
+    }
+    return value;
+}
 
 // A digit template such as "####", "###.#", "$####.##" or "###,###,###", taken apart once: "#"
 // and "," before the point are the integer positions ("," asks for thousands separators), "#"
@@ -52,8 +135,17 @@ class NumberTemplate {
     // "$   1.25"), written at `to`; the end of what was written. Nullptr, with nothing written,
     // for a value that AppendTo writes as too wide (and for a template too long to build in
     // place), which the caller then writes through AppendTo. `to` has room for CompactRoom().
-    char* WriteCompact(char* to, int64_t value) const;
-    char* WriteCompact(char* to, float value) const;
+    char* WriteCompact(char* to, int64_t value) const {
+        if (!Fits()) return nullptr;
+        return WriteCompactFitting(to, value < 0, digits::Magnitude(value), 0);
+    }
+    char* WriteCompact(char* to, float value) const {
+        // The usual values of AppendTo(float), rounded the same way.
+        uint64_t rounded = 0;
+        if (!Fits() || !RoundQuickly(value, rounded)) return nullptr;
+        const uint64_t unit = digits::kPowersOfTen[static_cast<size_t>(decimals_)];
+        return WriteCompactFitting(to, value < 0, rounded / unit, rounded % unit);
+    }
     constexpr size_t CompactRoom() const {
         return static_cast<size_t>(integer_positions_ + decimals_) + 2;  // "$" and the point
     }
@@ -72,17 +164,57 @@ class NumberTemplate {
     static constexpr int kFieldRoom = 64;
     // The positions that the sign and the digits (with their separators) of the integer part
     // take.
-    int IntegerWidth(bool negative, uint64_t integer_part) const;
+    int IntegerWidth(bool negative, uint64_t integer_part) const {
+        const int count = digits::Count(integer_part);
+        return (negative ? 1 : 0) + count + (separators_ ? (count - 1) / 3 : 0);
+    }
     // Writes leftwards from `end` the decimals, the point, the digits with their separators and
     // the sign; gives where they start.
     char* WriteDigitsBefore(char* end, bool negative, uint64_t integer_part,
-                            uint64_t decimal_part) const;
+                            uint64_t decimal_part) const {
+        char* p = end;
+        if (has_point_) {
+            for (int i = 0; i < decimals_; ++i) {
+                *--p = static_cast<char>('0' + decimal_part % 10);
+                decimal_part /= 10;
+            }
+            *--p = '.';
+        }
+        p = separators_ ? digits::PutGroupedBefore(p, integer_part)
+                        : digits::PutBefore(p, integer_part);
+        if (negative) *--p = '-';
+        return p;
+    }
+    // The magnitude times 10^decimals rounded half away from zero, for the usual values (at most
+    // 4 decimals, below 10^14): that product is exact in a double (24 + 14 bits of 53), so
+    // rounding it gives the digits of the full expansion, much faster. Below 2^52 adding one
+    // half is exact too, and truncating it rounds. False for other values; `value` becomes
+    // FiniteOrLargest(value) either way.
+    bool RoundQuickly(float& value, uint64_t& rounded) const {
+        value = FiniteOrLargest(value);
+        const double magnitude = std::fabs(static_cast<double>(value));
+        if (decimals_ > 4 || !(magnitude < 1e14)) return false;
+        const auto scale =
+            static_cast<double>(digits::kPowersOfTen[static_cast<size_t>(decimals_)]);
+        const double scaled = magnitude * scale;
+        rounded = static_cast<uint64_t>(scaled < 0x1p52 ? scaled + 0.5 : std::round(scaled));
+        return true;
+    }
     // The field when the integer text (sign and digits, already rounded) fits its positions;
     // false, with nothing appended, when it does not.
     bool AppendFitting(std::string& out, bool negative, uint64_t integer_part,
                        uint64_t decimal_part) const;
+    // As AppendFitting, without the blanks: the field's size is known first, so that its digits
+    // are written where they stay.
     char* WriteCompactFitting(char* to, bool negative, uint64_t integer_part,
-                              uint64_t decimal_part) const;
+                              uint64_t decimal_part) const {
+        const int width = IntegerWidth(negative, integer_part);
+        if (width > integer_positions_) return nullptr;
+        if (dollar_) *to++ = '$';
+        char* const end = to + width + (has_point_ ? 1 + decimals_ : 0);
+        WriteDigitsBefore(end, negative, integer_part, decimal_part);
+        return end;
+    }
 
     bool dollar_ = false;
     int integer_positions_ = 0;

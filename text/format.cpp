@@ -1,10 +1,12 @@
 #include "text/format.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace zebu {
 
@@ -237,6 +239,103 @@ void NumberTemplate::AppendTo(std::string& out, float value) const {
     }
     out += LayOut(*this, value < 0, StripLeadingZeros(integer_digits), decimal_digits,
                   SignificantDigits(value));
+}
+
+namespace {
+
+// `digits` / 10^decimals in the fixed form, "0.000123" below 1, when that is shorter than the
+// exponential form of the same significant digits ("1.23e-04"); nullptr when it is not, and the
+// caller leaves the choice to std::to_chars. The digits have no trailing zero after the point.
+char* WriteFixedIfShorter(char* to, bool negative, uint64_t digits, int decimals) {
+    const int count = digits::Count(digits);
+    uint64_t significant = digits;
+    while (significant >= 10 && significant % 10 == 0) significant /= 10;
+    const int significant_count = digits::Count(significant);
+    const int integer_count = count - decimals;  // 0 or less below 1
+    const int fixed_size = decimals == 0 ? count : integer_count > 0 ? count + 1 : 2 + decimals;
+    // The exponent has two digits here: "e+06", "e-04".
+    const int exponential_size = significant_count + (significant_count > 1 ? 1 : 0) + 4;
+    if (fixed_size >= exponential_size) return nullptr;
+    if (negative) *to++ = '-';
+    char* const end = to + fixed_size;
+    if (integer_count <= 0) {
+        char* first = digits::PutBefore(end, digits);
+        while (first > to + 2) *--first = '0';
+        to[0] = '0';
+        to[1] = '.';
+        return end;
+    }
+    char* p = end;
+    uint64_t integer = digits;
+    if (decimals > 0) {
+        for (int i = 0; i < decimals; ++i) {
+            *--p = static_cast<char>('0' + integer % 10);
+            integer /= 10;
+        }
+        *--p = '.';
+    }
+    digits::PutBefore(p, integer);
+    return end;
+}
+
+// Of the texts with `decimals` decimals next to the single mantissa / 2^shift, the one that reads
+// back as it (the nearer, the even one where both are as near), as its digits; none when
+// neither does. Exact in 64 bits up to 10 decimals.
+std::optional<uint64_t> NearestReadingBack(uint64_t mantissa, int shift, int decimals) {
+    // In halves of 1 / (10^decimals x 2^shift): the value, the step from one text of these
+    // decimals to the next, and the distance from the value to the next single (either side).
+    const uint64_t power = digits::kPowersOfTen[static_cast<size_t>(decimals)];
+    const uint64_t value_halves = 2 * mantissa * power;
+    const int step_shift = shift + 1;
+    const uint64_t below = value_halves >> step_shift;
+    const uint64_t under = value_halves - (below << step_shift);
+    const uint64_t over = (uint64_t{1} << step_shift) - under;
+    // A text reads back as the single when it lies nearer to it than to the next one; right
+    // between the two, when the single's mantissa is even.
+    const bool even = (mantissa & 1) == 0;
+    auto reads_back = [&](uint64_t distance) {
+        return distance < power || (distance == power && even);
+    };
+    const bool below_reads_back = reads_back(under);
+    const bool above_reads_back = reads_back(over);
+    if (!below_reads_back && !above_reads_back) return std::nullopt;
+    const bool take_below = below_reads_back && (!above_reads_back || under < over ||
+                                                 (under == over && below % 2 == 0));
+    return take_below ? below : below + 1;
+}
+
+// The shortest text of the usual singles, from 2^-10 up to 2^23, in their fixed form: the fewest
+// decimals with a text that reads back as the single, found with exact integers. Nullptr for
+// other values, and where the exponential form is as short.
+char* WriteShortestFixed(char* to, float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const uint64_t mantissa = (bits & 0x7FFFFF) | 0x800000;
+    const int shift = 150 - static_cast<int>((bits >> 23) & 0xFF);  // value = mantissa / 2^shift
+    // Below a power of two the next single is nearer than above it: std::to_chars's case.
+    if (shift < 1 || shift > 33 || mantissa == 0x800000) return nullptr;
+    // A text reads back for every number of decimals from the one whose step is below the step
+    // between singles (2^-shift, which takes 10 decimals at most here), and for none below
+    // the fewest: so the search starts there (log10(2) is about 1233 / 4096, a little less) and
+    // goes down while a text still reads back.
+    int decimals = ((shift * 1233) >> 12) + 1;
+    std::optional<uint64_t> digits = NearestReadingBack(mantissa, shift, decimals);
+    while (!digits && decimals < 10) digits = NearestReadingBack(mantissa, shift, ++decimals);
+    if (!digits) return nullptr;
+    while (decimals > 0) {
+        const std::optional<uint64_t> fewer = NearestReadingBack(mantissa, shift, decimals - 1);
+        if (!fewer) break;
+        digits = fewer;
+        --decimals;
+    }
+    return WriteFixedIfShorter(to, (bits >> 31) != 0, *digits, decimals);
+}
+
+}  // namespace
+
+char* WriteShortest(char* to, float value) {
+    if (char* end = WriteShortestFixed(to, value)) return end;
+    return std::to_chars(to, to + kShortestSingleRoom, value).ptr;
 }
 
 std::string FormatWithTemplate(std::string_view pattern, int64_t value) {

@@ -103,6 +103,12 @@ inline float FiniteOrLargest(float value) {
     return value;
 }
 
+// A single in the fewest digits that read back as it, in the shorter of the fixed and the
+// exponential forms: the text of std::to_chars(to, to + kShortestSingleRoom, value), written at
+// `to`; the end of what was written. Most values are written here much faster.
+inline constexpr size_t kShortestSingleRoom = 32;
+char* WriteShortest(char* to, float value);
+
 // A digit template such as "####", "###.#", "$####.##" or "###,###,###", taken apart once: "#"
 // and "," before the point are the integer positions ("," asks for thousands separators), "#"
 // after it the decimal places, and a single "$" in front is written unchanged before the field.

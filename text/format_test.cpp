@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -104,6 +105,31 @@ TEST(WriteWholeNumber, WritesWhatToCharsWrites) {
         const std::string_view text(expected,
                                     std::to_chars(expected, std::end(expected), value).ptr);
         EXPECT_EQ(std::string_view(written, WriteWholeNumber(written, value)), text);
+    }
+}
+
+// The quick way covers the usual singles; a stride through them and beyond, both signs, values
+// where the exponential form is as short or shorter, and values right between two texts of the
+// fewest digits (0.0322265625 is written with the even one, 0.032226562).
+TEST(WriteShortest, WritesWhatToCharsWrites) {
+    std::vector<float> values = {0.0f,       -0.0f,   1.0f,          0.5f,         16.09f,
+                                 2237.4834f, 0.001f,  0.0001f,       0.00012f,     100000.0f,
+                                 1e6f,       1e7f,    8388600.0f,    8388608.0f,   1e-45f,
+                                 1.2e-38f,   3.4e38f, 0.0322265625f, 0.0341796875f};
+    for (uint32_t bits = 0x37000000; bits < 0x50000000; bits += 7919) {
+        for (uint32_t sign : {0u, 0x80000000u}) {
+            float value;
+            const uint32_t signed_bits = bits | sign;
+            std::memcpy(&value, &signed_bits, sizeof value);
+            values.push_back(value);
+        }
+    }
+    for (float value : values) {
+        char expected[kShortestSingleRoom];
+        char written[kShortestSingleRoom];
+        const std::string_view text(expected,
+                                    std::to_chars(expected, std::end(expected), value).ptr);
+        EXPECT_EQ(std::string_view(written, WriteShortest(written, value)), text);
     }
 }
 

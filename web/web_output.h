@@ -67,7 +67,8 @@ inline char* PutJsonNumber(char* to, float value) {
         std::memcpy(to, "null", 4);
         return to + 4;
     }
-    return std::to_chars(to, to + kJsonNumberRoom, value).ptr;
+    static_assert(kShortestSingleRoom <= kJsonNumberRoom);
+    return WriteShortest(to, value);
 }
 
 // A row of the page or the data written straight into room made for it at the end of a growing

@@ -268,9 +268,7 @@ void FactThread::PartTwoBegin(bool has_records) {
 
 void FactThread::TransferRow(const TransferRowFacts& row) {
     TransferRowCopy& copy = filling_->Next<TransferRowCopy>();
-    copy.record.NodeId.assign(row.Record.NodeId);
-    copy.record.FileNameField.assign(row.Record.FileNameField);
-    copy.record.Tally = row.Record.Tally;
+    copy.record = row.Record;
     copy.figures = row.Figures;
     TakeRowText(copy.text, row.Row, all_texts_);
     copy.overflowed = row.Row.Overflowed;

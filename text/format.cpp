@@ -265,16 +265,12 @@ char* WriteFixedIfShorter(char* to, bool negative, uint64_t digits, int decimals
         to[1] = '.';
         return end;
     }
-    char* p = end;
-    uint64_t integer = digits;
+    // All the digits at once, the integer's then moved one place left for the point.
+    digits::PutBefore(end, digits);
     if (decimals > 0) {
-        for (int i = 0; i < decimals; ++i) {
-            *--p = static_cast<char>('0' + integer % 10);
-            integer /= 10;
-        }
-        *--p = '.';
+        for (int i = 0; i < integer_count; ++i) to[i] = to[i + 1];
+        to[integer_count] = '.';
     }
-    digits::PutBefore(p, integer);
     return end;
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kSignificantDigits = 7;
 
-using digits::Magnitude;
+using decimal::Magnitude;
 
 std::string Digits(uint64_t magnitude) {
     return std::to_string(magnitude);
@@ -212,7 +212,7 @@ void NumberTemplate::AppendTo(std::string& out, int64_t value) const {
 
 void NumberTemplate::AppendTo(std::string& out, float value) const {
     if (uint64_t rounded = 0; RoundQuickly(value, rounded)) {
-        const uint64_t unit = digits::kPowersOfTen[static_cast<size_t>(decimals_)];
+        const uint64_t unit = decimal::kPowersOfTen[static_cast<size_t>(decimals_)];
         if (Fits() && AppendFitting(out, value < 0, rounded / unit, rounded % unit)) return;
         std::string integer_digits = rounded / unit == 0 ? "" : Digits(rounded / unit);
         std::string decimal_digits;
@@ -247,10 +247,10 @@ namespace {
 // exponential form of the same significant digits ("1.23e-04"); nullptr when it is not, and the
 // caller leaves the choice to std::to_chars. The digits have no trailing zero after the point.
 char* WriteFixedIfShorter(char* to, bool negative, uint64_t digits, int decimals) {
-    const int count = digits::Count(digits);
+    const int count = decimal::Count(digits);
     uint64_t significant = digits;
     while (significant >= 10 && significant % 10 == 0) significant /= 10;
-    const int significant_count = digits::Count(significant);
+    const int significant_count = decimal::Count(significant);
     const int integer_count = count - decimals;  // 0 or less below 1
     const int fixed_size = decimals == 0 ? count : integer_count > 0 ? count + 1 : 2 + decimals;
     // The exponent has two digits here: "e+06", "e-04".
@@ -259,14 +259,14 @@ char* WriteFixedIfShorter(char* to, bool negative, uint64_t digits, int decimals
     if (negative) *to++ = '-';
     char* const end = to + fixed_size;
     if (integer_count <= 0) {
-        char* first = digits::PutBefore(end, digits);
+        char* first = decimal::PutBefore(end, digits);
         while (first > to + 2) *--first = '0';
         to[0] = '0';
         to[1] = '.';
         return end;
     }
     // All the digits at once, the integer's then moved one place left for the point.
-    digits::PutBefore(end, digits);
+    decimal::PutBefore(end, digits);
     if (decimals > 0) {
         for (int i = 0; i < integer_count; ++i) to[i] = to[i + 1];
         to[integer_count] = '.';
@@ -280,7 +280,7 @@ char* WriteFixedIfShorter(char* to, bool negative, uint64_t digits, int decimals
 std::optional<uint64_t> NearestReadingBack(uint64_t mantissa, int shift, int decimals) {
     // In halves of 1 / (10^decimals x 2^shift): the value, the step from one text of these
     // decimals to the next, and the distance from the value to the next single (either side).
-    const uint64_t power = digits::kPowersOfTen[static_cast<size_t>(decimals)];
+    const uint64_t power = decimal::kPowersOfTen[static_cast<size_t>(decimals)];
     const uint64_t value_halves = 2 * mantissa * power;
     const int step_shift = shift + 1;
     const uint64_t below = value_halves >> step_shift;

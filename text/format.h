@@ -22,7 +22,7 @@ std::string FreeFormat(float value);
 // Digits written leftwards from the end of their place, two at a time. Inline, as the compact
 // fields of NumberTemplate that use them: the page and the data write millions of figures, and
 // where the template is a constant its choices are made when the program is compiled.
-namespace digits {
+namespace decimal {
 
 inline uint64_t Magnitude(int64_t value) {
     return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
@@ -80,16 +80,16 @@ inline char* PutGroupedBefore(char* end, uint64_t value) {
     return PutBefore(end, value);
 }
 
-}  // namespace digits
+}  // namespace decimal
 
 // The digits of a whole number, after a "-" where it is negative, written at `to`, which has
 // room for kWholeNumberRoom; the end of what was written. As std::to_chars writes it, faster.
 inline constexpr size_t kWholeNumberRoom = 20;
 inline char* WriteWholeNumber(char* to, int64_t value) {
     if (value < 0) *to++ = '-';
-    const uint64_t magnitude = digits::Magnitude(value);
-    char* const end = to + digits::Count(magnitude);
-    digits::PutBefore(end, magnitude);
+    const uint64_t magnitude = decimal::Magnitude(value);
+    char* const end = to + decimal::Count(magnitude);
+    decimal::PutBefore(end, magnitude);
     return end;
 }
 
@@ -143,13 +143,13 @@ class NumberTemplate {
     // place), which the caller then writes through AppendTo. `to` has room for CompactRoom().
     char* WriteCompact(char* to, int64_t value) const {
         if (!Fits()) return nullptr;
-        return WriteCompactFitting(to, value < 0, digits::Magnitude(value), 0);
+        return WriteCompactFitting(to, value < 0, decimal::Magnitude(value), 0);
     }
     char* WriteCompact(char* to, float value) const {
         // The usual values of AppendTo(float), rounded the same way.
         uint64_t rounded = 0;
         if (!Fits() || !RoundQuickly(value, rounded)) return nullptr;
-        const uint64_t unit = digits::kPowersOfTen[static_cast<size_t>(decimals_)];
+        const uint64_t unit = decimal::kPowersOfTen[static_cast<size_t>(decimals_)];
         return WriteCompactFitting(to, value < 0, rounded / unit, rounded % unit);
     }
     constexpr size_t CompactRoom() const {
@@ -171,7 +171,7 @@ class NumberTemplate {
     // The positions that the sign and the digits (with their separators) of the integer part
     // take.
     int IntegerWidth(bool negative, uint64_t integer_part) const {
-        const int count = digits::Count(integer_part);
+        const int count = decimal::Count(integer_part);
         return (negative ? 1 : 0) + count + (separators_ ? (count - 1) / 3 : 0);
     }
     // Writes leftwards from `end` the decimals, the point, the digits with their separators and
@@ -186,8 +186,8 @@ class NumberTemplate {
             }
             *--p = '.';
         }
-        p = separators_ ? digits::PutGroupedBefore(p, integer_part)
-                        : digits::PutBefore(p, integer_part);
+        p = separators_ ? decimal::PutGroupedBefore(p, integer_part)
+                        : decimal::PutBefore(p, integer_part);
         if (negative) *--p = '-';
         return p;
     }
@@ -201,7 +201,7 @@ class NumberTemplate {
         const double magnitude = std::fabs(static_cast<double>(value));
         if (decimals_ > 4 || !(magnitude < 1e14)) return false;
         const auto scale =
-            static_cast<double>(digits::kPowersOfTen[static_cast<size_t>(decimals_)]);
+            static_cast<double>(decimal::kPowersOfTen[static_cast<size_t>(decimals_)]);
         const double scaled = magnitude * scale;
         rounded = static_cast<uint64_t>(scaled < 0x1p52 ? scaled + 0.5 : std::round(scaled));
         return true;

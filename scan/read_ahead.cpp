@@ -14,11 +14,13 @@ struct alignas(64) ReadAheadLines::Batch {
 
     std::string bytes;
     std::vector<BatchLine> lines;
+    std::vector<TransferLineFigures> figures;  // of the lines with kTransferKeywords, in order
     std::vector<LogStart> log_starts;
 
     void Clear() {
         bytes.clear();
         lines.clear();
+        figures.clear();
         log_starts.clear();
     }
 };
@@ -36,8 +38,9 @@ ReadAheadLines::~ReadAheadLines() {
     lines_.RedirectLogStarted(observer_);
 }
 
-// The keywords are searched in the reader's own copy of the line, before the line is copied:
-// wide loads from bytes that were only just stored would wait for those stores.
+// The keywords are searched, and the figures taken, in the reader's own copy of the line, before
+// the line is copied: wide loads from bytes that were only just stored would wait for those
+// stores.
 bool ReadAheadLines::Fill(Batch& batch) {
     batch.Clear();
     if (batch.bytes.capacity() < limits_.BatchBytes) batch.bytes.reserve(limits_.BatchBytes);
@@ -48,6 +51,8 @@ bool ReadAheadLines::Fill(Batch& batch) {
         const std::string_view line = lines_.Next();
         const BatchLine entry{static_cast<uint32_t>(batch.bytes.size()),
                               static_cast<uint32_t>(line.size()), FindKeywords(line)};
+        if ((entry.keywords & kTransferKeywords) != 0)
+            batch.figures.push_back(TakeTransferLineFigures(line));
         batch.bytes.append(line);
         batch.lines.push_back(entry);
     }
@@ -65,7 +70,9 @@ void ReadAheadLines::TakeNextBatch() {
     next_ = end_ = nullptr;
     log_start_ = nullptr;
     next_log_start_ = 0;
-    if (reading_ != nullptr) PointAtLines(0);
+    if (reading_ == nullptr) return;
+    next_figures_ = reading_->figures.data();
+    PointAtLines(0);
 }
 
 void ReadAheadLines::PointAtLines(size_t from) {
@@ -89,7 +96,10 @@ bool ReadAheadLines::ExhaustedAtBatchEnd() {
 KeywordLine ReadAheadLines::NextAtBatchEdge() {
     if (!Threaded()) {
         const std::string_view text = lines_.Next();
-        return {text, FindKeywords(text)};
+        const uint32_t keywords = FindKeywords(text);
+        if ((keywords & kTransferKeywords) == 0) return {text, keywords};
+        own_figures_ = TakeTransferLineFigures(text);
+        return {text, keywords, &own_figures_};
     }
     ExhaustedAtBatchEnd();  // makes sure the batch holds the line
     if (next_ == log_start_) {
@@ -101,8 +111,7 @@ KeywordLine ReadAheadLines::NextAtBatchEdge() {
         }
         PointAtLines(line);
     }
-    const BatchLine& line = *next_++;
-    return {{bytes_ + line.offset, line.size}, line.keywords};
+    return Hand(*next_++);
 }
 
 }  // namespace zebu

@@ -1,10 +1,11 @@
 // The scanner's lines, with the keywords each contains, read ahead on a thread of their own when
-// every log is a file: that thread reads the logs, cuts the lines and finds their keywords while
-// the scanner's thread runs its tests and writes the work files, so a run uses two cores for the
-// scan. The lines go over in batches of copies, a few at a time, so the memory stays bounded
-// however long the log is. With a stream among the logs (a pipe, standard input), whose reading
-// may wait for its writer for ever, the lines are read on the scanner's own thread instead, one
-// by one as it asks for them; the lines and keywords are the same either way.
+// every log is a file: that thread reads the logs, cuts the lines, finds their keywords and takes
+// the figures out of the "Sent" and "Rcvd" lines while the scanner's thread runs its tests and
+// writes the work files, so a run uses two cores for the scan. The lines go over in batches of
+// copies, a few at a time, so the memory stays bounded however long the log is. With a stream
+// among the logs (a pipe, standard input), whose reading may wait for its writer for ever, the
+// lines are read on the scanner's own thread instead, one by one as it asks for them; the lines,
+// keywords and figures are the same either way.
 //
 // A failure of the reading (a damaged compressed log, a stop signal noticed at a read) reaches
 // the scanner's thread after the lines read before it, where its next question throws it.
@@ -20,14 +21,21 @@
 
 #include "input/log_bytes.h"
 #include "input/log_lines.h"
+#include "scan/line_keywords.h"
+#include "scan/transfer_figures.h"
 #include "text/batch_pipe.h"
 
 namespace zebu {
 
-// A line of the log and the keywords it contains (FindKeywords).
+// The keywords of a line whose figures are taken (TakeTransferLineFigures).
+inline constexpr uint32_t kTransferKeywords = kSent | kRcvd;
+
+// A line of the log, the keywords it contains (FindKeywords) and, when they include one of
+// kTransferKeywords, its transfer figures.
 struct KeywordLine {
     std::string_view text;
     uint32_t keywords = 0;
+    const TransferLineFigures* figures = nullptr;  // valid as long as the text
 };
 
 struct ReadAheadLimits {
@@ -52,8 +60,7 @@ class ReadAheadLines final : private InputObserver {
     // The next line; its text is valid until the next call. Must not be called when Exhausted().
     KeywordLine Next() {
         if (next_ == end_ || next_ == log_start_) return NextAtBatchEdge();
-        const BatchLine& line = *next_++;
-        return {{bytes_ + line.offset, line.size}, line.keywords};
+        return Hand(*next_++);
     }
 
     // A line in a batch: where its copy lies in the batch's bytes, and its keywords.
@@ -65,6 +72,11 @@ class ReadAheadLines final : private InputObserver {
     struct Batch;  // lines copied one after another
 
   private:
+    KeywordLine Hand(const BatchLine& line) {
+        const TransferLineFigures* figures = nullptr;
+        if ((line.keywords & kTransferKeywords) != 0) figures = next_figures_++;
+        return {{bytes_ + line.offset, line.size}, line.keywords, figures};
+    }
     bool ExhaustedAtBatchEnd();
     KeywordLine NextAtBatchEdge();
     void TakeNextBatch();
@@ -86,6 +98,8 @@ class ReadAheadLines final : private InputObserver {
     const BatchLine* next_ = nullptr;      // the next line of `reading_`
     const BatchLine* end_ = nullptr;       // its end
     const char* bytes_ = nullptr;          // its bytes
+    const TransferLineFigures* next_figures_ = nullptr;  // those of the next line that has them
+    TransferLineFigures own_figures_;       // of the last line, when read on this thread
     const BatchLine* log_start_ = nullptr;  // the line the next log of `reading_` starts at
     size_t next_log_start_ = 0;             // that log in `reading_`
 

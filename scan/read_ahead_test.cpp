@@ -1,6 +1,7 @@
-// The lines read ahead on a thread of their own are those of the logs, with their keywords and
-// the news of each log's start in the same place as when they are read one by one; a failure of
-// the reading and a stop signal come back to the scanner's thread.
+// The lines read ahead on a thread of their own are those of the logs, with their keywords, the
+// figures of their transfer lines and the news of each log's start in the same place as when
+// they are read one by one; a failure of the reading and a stop signal come back to the
+// scanner's thread.
 #include "scan/read_ahead.h"
 
 #include <signal.h>
@@ -31,14 +32,30 @@ struct LogStarts final : InputObserver {
     void LogStarted(const std::string& name) override { transcript->push_back("log " + name); }
 };
 
-// Every line with its keywords and the logs' starts in order; a failure ends the transcript
-// with its number.
+// The figures a transfer line comes with, which those of reading one by one must equal.
+std::string FiguresText(const KeywordLine& line) {
+    if (line.figures == nullptr) return "";
+    const TransferLineFigures& f = *line.figures;
+    std::string text = " | ";
+    for (bool flag : {f.MailFile, f.HasSemicolon, f.HasBackslash})
+        text += flag ? '1' : '0';
+    for (int64_t value : {static_cast<int64_t>(f.FileText), static_cast<int64_t>(f.FirstComma),
+                          static_cast<int64_t>(f.LastSemicolon), f.Bytes, f.Rate}) {
+        text += " " + std::to_string(value);
+    }
+    return text;
+}
+
+// Every line with its keywords and figures and the logs' starts in order; a failure ends the
+// transcript with its number.
 template <typename Lines>
 std::vector<std::string> Transcript(Lines& lines, std::vector<std::string>& transcript) {
     try {
         while (!lines.Exhausted()) {
             const KeywordLine line = lines.Next();
-            transcript.push_back(std::to_string(line.keywords) + " " + std::string(line.text));
+            EXPECT_EQ(line.figures != nullptr, (line.keywords & kTransferKeywords) != 0);
+            transcript.push_back(std::to_string(line.keywords) + " " + std::string(line.text) +
+                                 FiguresText(line));
         }
     } catch (const Failure& failure) {
         transcript.push_back("failure " + std::to_string(failure.Number()));
@@ -49,10 +66,14 @@ std::vector<std::string> Transcript(Lines& lines, std::vector<std::string>& tran
 // The same lines read one by one on this thread.
 struct DirectLines {
     LogLines& lines;
+    TransferLineFigures figures;
     bool Exhausted() { return lines.Exhausted(); }
     KeywordLine Next() {
         std::string_view text = lines.Next();
-        return {text, FindKeywords(text)};
+        const uint32_t keywords = FindKeywords(text);
+        if ((keywords & kTransferKeywords) == 0) return {text, keywords};
+        figures = TakeTransferLineFigures(text);
+        return {text, keywords, &figures};
     }
 };
 
@@ -61,7 +82,7 @@ std::vector<std::string> ReadDirectly(const std::vector<std::string>& logs) {
     LogStarts starts;
     starts.transcript = &transcript;
     LogLines lines(logs, {}, false, &starts);
-    DirectLines direct{lines};
+    DirectLines direct{lines, {}};
     return Transcript(direct, transcript);
 }
 

@@ -25,6 +25,7 @@ class Scan {
 
     void Run() {
         keywords_ = FindKeywords(s_.CurrentLine);  // the pre-pass's last line
+        if (Has(kTransferKeywords)) figures_ = TakeTransferLineFigures(s_.CurrentLine);
         while (!lines_.Exhausted()) {
             StartTurn();
             if (FirstSet() == Flow::ScanEnds) break;
@@ -35,6 +36,7 @@ class Scan {
     }
 
   private:
+    // True when the current line holds `keyword`, or one of them.
     bool Has(uint32_t keyword) const { return (keywords_ & keyword) != 0; }
     std::string_view Line() const { return s_.CurrentLine; }
 
@@ -52,6 +54,7 @@ class Scan {
     void ReadNext() {
         const KeywordLine line = lines_.Next();
         keywords_ = line.keywords;
+        if (line.figures != nullptr) figures_ = *line.figures;
         s_.CurrentLine.assign(line.text);
         // A day header starts a section wherever the scan reads it; the activity per day is kept
         // only for the page and the data.
@@ -105,13 +108,13 @@ class Scan {
             return Flow::LineDone;
         }
         if (Has(kUsingFido) && !s_.OutgoingCall) TakeNodeFromLastPlusLine();
-        if (Has(kSent) &&
-            HandleSentLine(s_, settings_, files_, Line(), TransferVariant::BeforeConnect)) {
+        if (Has(kSent) && HandleSentLine(s_, settings_, files_, Line(), figures_,
+                                         TransferVariant::BeforeConnect)) {
             return Flow::LineDone;
         }
         if (Has(kCalling)) StartOutgoingCall();
         if (Has(kRcvd))
-            HandleRcvdLine(s_, settings_, files_, Line(), TransferVariant::BeforeConnect);
+            HandleRcvdLine(s_, settings_, files_, Line(), figures_, TransferVariant::BeforeConnect);
         if (Has(kMailCompleted)) {
             if (s_.NodeId.find("Unknown") != std::string::npos) {
                 if (!ReadOn()) return Flow::ScanEnds;
@@ -144,9 +147,9 @@ class Scan {
             return Flow::LineDone;
         }
         if (Has(kSent))
-            HandleSentLine(s_, settings_, files_, Line(), TransferVariant::AfterConnect);
+            HandleSentLine(s_, settings_, files_, Line(), figures_, TransferVariant::AfterConnect);
         if (Has(kRcvd))
-            HandleRcvdLine(s_, settings_, files_, Line(), TransferVariant::AfterConnect);
+            HandleRcvdLine(s_, settings_, files_, Line(), figures_, TransferVariant::AfterConnect);
         if (Has(kHandshakeFailure) && s_.OutgoingCall) {
             s_.Session.Connects = 1;
             CloseSession();
@@ -266,6 +269,7 @@ class Scan {
     ProgressDisplay& progress_;
     uint32_t keywords_ = 0;           // of CurrentLine
     uint32_t previous_keywords_ = 0;  // of PreviousLine
+    TransferLineFigures figures_;     // of CurrentLine, when it holds kTransferKeywords
 };
 
 }  // namespace

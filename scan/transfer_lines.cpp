@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "scan/log_fields.h"
 #include "text/format.h"
 
 namespace zebu {
@@ -11,42 +10,39 @@ namespace {
 
 enum class Direction { Sent, Received };
 
-// A mail packet or bundle: bytes after the last ";", rate after the last ",".
-void AddMailLine(ScannerState& state, std::string_view line, Direction direction) {
-    if (line.find(';') == std::string_view::npos) return;
+// A mail packet or bundle adds its bytes and seconds to the open session.
+void AddMailLine(ScannerState& state, const TransferLineFigures& figures, Direction direction) {
+    if (!figures.HasSemicolon) return;
     bool sent = direction == Direction::Sent;
     MailLineValues& values = sent ? state.SentMail : state.ReceivedMail;
     int64_t& bytes = sent ? state.Session.MessageBytesOut : state.Session.MessageBytesIn;
     int64_t& seconds = sent ? state.Session.TransferSecondsOut : state.Session.TransferSecondsIn;
 
-    values.Bytes = NumberAfterLast(line, ';');
+    values.Bytes = figures.Bytes;
     bytes = SaturatingAdd(bytes, values.Bytes);
-    values.Rate = NumberAfterLast(line, ',');
+    values.Rate = figures.Rate;
     if (values.Rate != 0) {
         values.Seconds = RoundedQuotient(values.Bytes, values.Rate);
         seconds = SaturatingAdd(seconds, values.Seconds);
     }
 }
 
-// The common course of an ordinary file line, from the text after the last "\" on. Writes the
-// transfer record and resets the file tally.
+// The common course of an ordinary file line. Writes the transfer record and resets the file
+// tally.
 void RecordOrdinaryFile(ScannerState& state, const RunSettings& settings, WorkFiles& files,
-                        std::string_view file_text, Direction direction,
-                        bool rate_zero_without_comma, bool request_rule) {
+                        std::string_view line, const TransferLineFigures& figures,
+                        Direction direction, bool rate_zero_without_comma, bool request_rule) {
+    const std::string_view file_text = line.substr(figures.FileText);
     if (request_rule && file_text.size() >= 4 && file_text.substr(file_text.size() - 4) == ".REQ") {
         StoreFileName(state, file_text);
     }
-    if (file_text.find(',') != std::string_view::npos) {
-        state.File.FileRate = NumberAfterLast(file_text, ',');
-    } else {
-        state.File.FileRate = rate_zero_without_comma ? 0 : NumberValue(file_text);
-    }
+    const bool rate_zero = rate_zero_without_comma && figures.FirstComma == std::string_view::npos;
+    state.File.FileRate = rate_zero ? 0 : figures.Rate;
     int64_t& bytes =
         direction == Direction::Sent ? state.File.FileBytesOut : state.File.FileBytesIn;
-    size_t last_semicolon = file_text.rfind(';');
-    if (last_semicolon != std::string_view::npos) {
-        bytes = NumberValue(file_text.substr(last_semicolon + 1));
-        StoreFileName(state, file_text.substr(0, last_semicolon));
+    if (figures.HasSemicolon) {
+        bytes = figures.Bytes;
+        StoreFileName(state, file_text.substr(0, figures.LastSemicolon));
     } else {
         bytes = 0;
     }
@@ -56,13 +52,11 @@ void RecordOrdinaryFile(ScannerState& state, const RunSettings& settings, WorkFi
 
 // A received file marked "(incomplete)": listed with 0 bytes and rate 0 when it has a name.
 void RecordIncompleteFile(ScannerState& state, const RunSettings& settings, WorkFiles& files,
-                          std::string_view line) {
+                          std::string_view line, const TransferLineFigures& figures) {
     state.File.FileRate = 0;
     state.File.FileBytesIn = 0;
-    std::string_view file_text = TextAfterLast(line, '\\');
-    size_t first_comma = file_text.find(',');
-    if (first_comma == std::string_view::npos) return;
-    StoreFileName(state, file_text.substr(0, first_comma));
+    if (figures.FirstComma == std::string_view::npos) return;
+    StoreFileName(state, line.substr(figures.FileText, figures.FirstComma));
     WriteTransferRecord(state, settings, files);
     ResetFileTally(state);
 }
@@ -98,31 +92,33 @@ int64_t RoundedQuotient(int64_t b, int64_t r) {
 }
 
 bool HandleSentLine(ScannerState& state, const RunSettings& settings, WorkFiles& files,
-                    std::string_view line, TransferVariant variant) {
-    if (IsMailFile(line)) {
-        AddMailLine(state, line, Direction::Sent);
+                    std::string_view line, const TransferLineFigures& figures,
+                    TransferVariant variant) {
+    if (figures.MailFile) {
+        AddMailLine(state, figures, Direction::Sent);
         return false;
     }
-    if (line.find('\\') == std::string_view::npos) return false;
+    if (!figures.HasBackslash) return false;
     bool before_connect = variant == TransferVariant::BeforeConnect;
-    RecordOrdinaryFile(state, settings, files, TextAfterLast(line, '\\'), Direction::Sent,
+    RecordOrdinaryFile(state, settings, files, line, figures, Direction::Sent,
                        /*rate_zero_without_comma=*/before_connect, /*request_rule=*/before_connect);
     return before_connect;
 }
 
 void HandleRcvdLine(ScannerState& state, const RunSettings& settings, WorkFiles& files,
-                    std::string_view line, TransferVariant variant) {
-    if (IsMailFile(line)) {
-        AddMailLine(state, line, Direction::Received);
+                    std::string_view line, const TransferLineFigures& figures,
+                    TransferVariant variant) {
+    if (figures.MailFile) {
+        AddMailLine(state, figures, Direction::Received);
         return;
     }
     if (variant == TransferVariant::BeforeConnect &&
         line.find("(incomplete)") != std::string_view::npos) {
-        RecordIncompleteFile(state, settings, files, line);
+        RecordIncompleteFile(state, settings, files, line, figures);
         return;
     }
-    if (line.find('\\') == std::string_view::npos) return;
-    RecordOrdinaryFile(state, settings, files, TextAfterLast(line, '\\'), Direction::Received,
+    if (!figures.HasBackslash) return;
+    RecordOrdinaryFile(state, settings, files, line, figures, Direction::Received,
                        /*rate_zero_without_comma=*/false, /*request_rule=*/false);
 }
 

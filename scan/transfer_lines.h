@@ -6,6 +6,7 @@
 
 #include "settings/run_settings.h"
 #include "scan/scanner_state.h"
+#include "scan/transfer_figures.h"
 #include "scan/work_files.h"
 
 namespace zebu {
@@ -13,14 +14,24 @@ namespace zebu {
 // Where the scanner meets the line: in its first set of tests, or on the line after a CONNECT.
 enum class TransferVariant { BeforeConnect, AfterConnect };
 
-// Handles a "Sent" line. Gives true when the line is done (an ordinary file sent before a
-// connect), false when the scanner's tests go on with it.
+// Handles a "Sent" line whose figures (TakeTransferLineFigures) are given. Gives true when the line
+// is done (an ordinary file sent before a connect), false when the scanner's tests go on with it.
 bool HandleSentLine(ScannerState& state, const RunSettings& settings, WorkFiles& files,
-                    std::string_view line, TransferVariant variant);
+                    std::string_view line, const TransferLineFigures& figures,
+                    TransferVariant variant);
+inline bool HandleSentLine(ScannerState& state, const RunSettings& settings, WorkFiles& files,
+                           std::string_view line, TransferVariant variant) {
+    return HandleSentLine(state, settings, files, line, TakeTransferLineFigures(line), variant);
+}
 
-// Handles a "Rcvd" line; the scanner's tests always go on with it.
+// Handles a "Rcvd" line whose figures are given; the scanner's tests always go on with it.
 void HandleRcvdLine(ScannerState& state, const RunSettings& settings, WorkFiles& files,
-                    std::string_view line, TransferVariant variant);
+                    std::string_view line, const TransferLineFigures& figures,
+                    TransferVariant variant);
+inline void HandleRcvdLine(ScannerState& state, const RunSettings& settings, WorkFiles& files,
+                           std::string_view line, TransferVariant variant) {
+    HandleRcvdLine(state, settings, files, line, TakeTransferLineFigures(line), variant);
+}
 
 // b / r rounded to the nearest integer, halves to the even neighbour, held to the 64-bit range
 // (0 when r is 0).

@@ -78,14 +78,17 @@ void BuildPartTwo(ReportRun& run) {
     run.facts.PartTwoBegin(true);
     AwaitSortedCopy(run.sort, kSortedTransferFile);
     TextReader sorted(kSortedTransferFile);
-    // The rows are laid out on the reading thread; this one adds them up and writes them.
+    // The records are read on one thread and their rows laid out on another; this one adds them
+    // up and writes them.
     const char bar = run.settings.BarText;
-    SortedRecords<LaidOutTransfer> transfers(sorted, [bar](TextReader& in, LaidOutTransfer& t) {
-        ReadTransferRecord(in, t.record);
-        t.figures = DeriveTransferFigures(t.record.Tally);
-        t.row.clear();
-        t.overflowed = AppendTransferRow(t.row, t.record, t.figures.Minutes, bar);
-    });
+    LaidOutRecords<TransferRecord, LaidOutTransfer> transfers(
+        sorted, [](TextReader& in, TransferRecord& record) { ReadTransferRecord(in, record); },
+        [bar](const TransferRecord& record, LaidOutTransfer& t) {
+            t.record = record;
+            t.figures = DeriveTransferFigures(t.record.Tally);
+            t.row.clear();
+            t.overflowed = AppendTransferRow(t.row, t.record, t.figures.Minutes, bar);
+        });
     NodeTransferSums node_sums(run.facts);
     while (const LaidOutTransfer* transfer = transfers.Next()) {
         AddToPartTwoTotals(run.part_two, transfer->record.Tally, transfer->figures);

@@ -72,4 +72,70 @@ class SortedRecords {
     BatchPipe<Batch> pipe_;  // last: its thread starts filling at once
 };
 
+// The records of a sorted copy read on one thread (SortedRecords) and laid out on another, which
+// takes them in order and hands its rows on in batches of their own: for a part whose rows cost
+// about as much to lay out as its records to read, so that the reading, the laying out and the
+// part's own work share the cores. The rows come in the order of the records; a failure of the
+// reading comes after the rows before it.
+template <typename Record, typename Row>
+class LaidOutRecords {
+  public:
+    using ReadRecord = typename SortedRecords<Record>::ReadRecord;
+    // Lays out the row of a record into its place, on the laying-out thread.
+    using LayOut = std::function<void(const Record&, Row&)>;
+
+    // Reads the records of `in` (as SortedRecords does) with `read` and lays each out with
+    // `lay_out`.
+    LaidOutRecords(TextReader& in, ReadRecord read, LayOut lay_out)
+        : records_(in, std::move(read)),
+          lay_out_(std::move(lay_out)),
+          pipe_(kBatches, [this](Batch& batch) { return Fill(batch); }) {}
+
+    // The next row, valid until the next call; null after the last. A failure of the reading is
+    // thrown here.
+    const Row* Next() {
+        while (next_ == count_) {
+            if (ended_) return nullptr;
+            Batch* batch = pipe_.Take();
+            ended_ = batch == nullptr;
+            rows_ = batch != nullptr ? batch->rows.data() : nullptr;
+            next_ = 0;
+            count_ = batch != nullptr ? batch->count : 0;
+        }
+        return &rows_[next_++];
+    }
+
+  private:
+    static constexpr size_t kBatchRows = 1024;
+    static constexpr size_t kBatches = 4;
+
+    struct alignas(64) Batch {
+        std::vector<Row> rows;  // kept from one filling to the next, with their texts
+        size_t count = 0;       // of them filled
+    };
+
+    // Runs on the laying-out thread, the only one that takes records.
+    bool Fill(Batch& batch) {
+        batch.count = 0;
+        if (batch.rows.size() < kBatchRows) batch.rows.resize(kBatchRows);
+        while (batch.count < kBatchRows) {
+            const Record* record = records_.Next();
+            if (record == nullptr) return true;
+            lay_out_(*record, batch.rows[batch.count]);
+            ++batch.count;
+        }
+        return false;
+    }
+
+    // The part's side, on a cache line of its own.
+    alignas(64) const Row* rows_ = nullptr;  // of the batch in hand
+    size_t next_ = 0;
+    size_t count_ = 0;
+    bool ended_ = false;
+    // The laying-out thread's; the reading stops after it (the members end in reverse order).
+    SortedRecords<Record> records_;
+    const LayOut lay_out_;
+    BatchPipe<Batch> pipe_;  // last: its thread starts taking records at once
+};
+
 }  // namespace zebu

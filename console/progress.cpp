@@ -1,5 +1,6 @@
 #include "console/progress.h"
 
+#include <string_view>
 #include <utility>
 
 #include "text/format.h"
@@ -12,8 +13,9 @@ constexpr int kStatusColumn = 15;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
 // The spinner frames; the glyph stands in column 26. Frame 1 has no trailing blank.
-constexpr const char* kSpinnerFrames[] = {"Working    |", "Working    / ", "Working    - ",
-                                          "Working    \\ "};
+// Views, so that stepping through them, which every record of a part does, measures nothing.
+constexpr std::string_view kSpinnerFrames[] = {"Working    |", "Working    / ", "Working    - ",
+                                               "Working    \\ "};
 
 }  // namespace
 

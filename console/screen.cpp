@@ -54,11 +54,18 @@ void Screen::SetColors(int foreground, int background) {
     attribute_ = MakeAttribute(foreground, background);
 }
 
+// A row's part at a time: the cells of the text that fit on the cursor's row are filled in one
+// loop, and the rest goes on at the start of the next row.
 void Screen::Write(std::string_view text) {
-    for (char c : text) {
+    while (!text.empty()) {
         if (column_ > columns_) NextRow();
-        RowCells(row_)[column_ - 1] = Cell{static_cast<uint8_t>(c), attribute_};
-        ++column_;
+        const size_t fitting = std::min(text.size(), static_cast<size_t>(columns_ - column_ + 1));
+        Cell* cells = RowCells(row_) + (column_ - 1);
+        for (size_t i = 0; i < fitting; ++i) {
+            cells[i] = Cell{static_cast<uint8_t>(text[i]), attribute_};
+        }
+        column_ += static_cast<int>(fitting);
+        text.remove_prefix(fitting);
     }
 }
 

@@ -57,6 +57,38 @@ TEST(PartTwo, MinutesOfExtremeAndNegativeTransfers) {
     }
 }
 
+// A row is the bar, the node and file texts and the four figures written through their templates,
+// whether it is built in place (the common row) or piece by piece (a text of another width, a
+// figure too wide or an unusual minute value); it overflowed when a figure did.
+TEST(PartTwo, RowsOfEveryShapeAreTheirPiecesInOrder) {
+    struct Case {
+        std::string node;
+        std::string file;
+        int64_t out, in, rate;
+        float minutes;
+    };
+    const Case cases[] = {
+        {"2:280/5        ", "FILE.ZIP    ", 0, 184320, 1536, 2.0f},
+        {"2:280/5        ", "FILE.ZIP    ", 999999999, -99999999, 9999, 999.94f},
+        {"2:280/5        ", "FILE.ZIP    ", 1000000000, 0, 10000, 999.95f},
+        {"2:280/5        ", "FILE.ZIP    ", -100000000, 5, -999, -0.03f},
+        {"2:280/5        ", "FILE.ZIP    ", 7, 7, 7, 1e15f},
+        {"2:280/5", "FILE.ZIP", 1, 2, 3, 0.1f},
+        {"2:280/5        ", "A.LONGER.FILE.NAME", 1, 2, 3, 0.1f},
+    };
+    for (const Case& c : cases) {
+        const TransferRecord record{c.node, c.file, {c.out, c.in, c.rate}};
+        const std::string figures =
+            FormatWithTemplate("###,###,###", c.out) + "   " +
+            FormatWithTemplate("###,###,###", c.in) + "   " + FormatWithTemplate("####", c.rate) +
+            "  " + FormatWithTemplate("###.#", c.minutes);
+        std::string row = "x";  // a row is appended to what stands before it
+        const bool overflowed = AppendTransferRow(row, record, c.minutes, '|');
+        EXPECT_EQ(row, "x|" + c.node + "    " + c.file + "    " + figures + "|") << c.out;
+        EXPECT_EQ(overflowed, HoldsOverflow(figures)) << c.out;
+    }
+}
+
 TEST(PartTwo, RowsTotalsAndSpinnerFromTheSortedCopy) {
     ScratchDirectory dir;
     ReportHarness h;

@@ -1,6 +1,7 @@
 #include "report/report_rows.h"
 
 #include <array>
+#include <cstring>
 
 #include "console/cp437.h"
 
@@ -129,7 +130,72 @@ std::string PartOneTotalsRow(const PartOneTotals& totals, char bar) {
     return row;
 }
 
+namespace {
+
+// A transfer row built in place, at once: Part II has a row for every transfer. It takes the
+// common row only, whose texts have their field widths and whose figures fit their templates;
+// Put() gives false for any other, which the caller then lays out piece by piece.
+class TransferRowInPlace {
+  public:
+    bool Put(const TransferRecord& record, float minutes, char bar) {
+        using namespace byte_columns;
+        if (record.NodeId.size() != kNodeIdWidth || record.FileNameField.size() != kFileNameWidth) {
+            return false;
+        }
+        Text(bar);
+        Text(record.NodeId);
+        Text("    ");
+        Text(record.FileNameField);
+        Text("    ");
+        return Field(kBytes, record.Tally.FileBytesOut) && Text("   ") &&
+               Field(kBytes, record.Tally.FileBytesIn) && Text("   ") &&
+               Field(kRate, record.Tally.FileRate) && Text("  ") && Field(kRowMinutes, minutes) &&
+               Text(bar);
+    }
+    std::string_view Row() const { return {text_, static_cast<size_t>(end_ - text_)}; }
+
+  private:
+    bool Text(std::string_view text) {
+        std::memcpy(end_, text.data(), text.size());
+        end_ += text.size();
+        return true;
+    }
+    bool Text(char c) {
+        *end_++ = c;
+        return true;
+    }
+    // The field with the blanks that pad it on the left, as AppendTo writes it.
+    template <typename Value>
+    bool Field(const NumberTemplate& pattern, Value value) {
+        char compact[kFieldRoom];
+        const char* compact_end = pattern.WriteCompact(compact, value);
+        if (compact_end == nullptr || pattern.Dollar()) return false;
+        const auto size = static_cast<size_t>(compact_end - compact);
+        const size_t width = FieldWidth(pattern);
+        std::memset(end_, ' ', width - size);
+        end_ += width - size;
+        return Text({compact, size});
+    }
+    static size_t FieldWidth(const NumberTemplate& pattern) {
+        return static_cast<size_t>(pattern.IntegerPositions()) +
+               (pattern.HasPoint() ? static_cast<size_t>(pattern.Decimals()) + 1 : 0);
+    }
+
+    static constexpr size_t kFieldRoom = 32;  // the compact field of any byte column
+    static_assert(byte_columns::kBytes.CompactRoom() <= kFieldRoom);
+    // The bars, the two texts with the blanks after them and the four figures with theirs.
+    char text_[2 + kNodeIdWidth + kFileNameWidth + 8 + 4 * kFieldRoom + 10];
+    char* end_ = text_;
+};
+
+}  // namespace
+
 bool AppendTransferRow(std::string& row, const TransferRecord& record, float minutes, char bar) {
+    TransferRowInPlace in_place;
+    if (in_place.Put(record, minutes, bar)) {
+        row += in_place.Row();
+        return false;
+    }
     RowBuilder r(row);
     r.Text(bar);
     r.Text(record.NodeId);

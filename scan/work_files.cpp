@@ -64,11 +64,12 @@ class RecordLine {
         end_ = std::to_chars(end_, end_ + 20, magnitude).ptr;
         *end_++ = ' ';
     }
-    // The record with its CR LF, written at once.
+    // The record with its CR LF, written at once. No count of columns is kept: every line of a
+    // record file ends with its CR LF, so its column is 1 after each.
     void WriteTo(TextWriter& file) {
         *end_++ = '\r';
         *end_++ = '\n';
-        file.Write(std::string_view(text_, static_cast<size_t>(end_ - text_)));
+        file.WriteBlock(std::string_view(text_, static_cast<size_t>(end_ - text_)));
     }
 
   private:

@@ -35,8 +35,8 @@ class TextWriter {
     // Writes bytes as they are. A byte from 0x20 up advances the column, CR sets it back to 1,
     // other control bytes leave it unchanged.
     void Write(std::string_view text);
-    // Writes bytes as they are, keeping no count of columns: for an output written in large
-    // pieces that never asks for its column (the page, the data for scripts).
+    // Writes bytes as they are, keeping no count of columns: for an output that never asks for
+    // its column (the page, the data for scripts, the records of the work files).
     void WriteBlock(std::string_view bytes) { Append(bytes); }
     void EndLine();  // CR LF
     void WriteLine(std::string_view text) {

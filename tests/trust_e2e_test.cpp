@@ -145,9 +145,11 @@ void WriteScript(const fs::path& path, const std::string& body) {
 }
 
 // Waits for as long as the process that started the script is there: a fake program that stays
-// until its run ends, and not a moment after, even when the run is killed outright.
+// until its run ends, and not a moment after, even when the run is killed outright. A minute at
+// most: once the run is gone its process id may be taken by another process at any time.
 const std::string kStayWhileTheRunLives =
-    "while kill -0 $PPID 2>/dev/null; do /bin/sleep 0.2; done\n";
+    "n=0; while [ $n -lt 300 ] && kill -0 $PPID 2>/dev/null; do n=$((n + 1)); /bin/sleep 0.2; "
+    "done\n";
 
 // A fake `sort` in `tools` that stays, so that the sort stage lasts; with `deaf` it ignores
 // SIGTERM. The process ids it leaves (a file for each sort, as several may run at once, renamed

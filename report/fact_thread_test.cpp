@@ -77,16 +77,19 @@ void WriteManyRecords(ReportHarness& h) {
     h.scan.Activity.Hours[5].Sessions = 9;
 }
 
+// The report of many records given to `direct` as it is made and to `behind` through the thread.
+void GiveManyRecords(ReportFactSink& direct, ReportFactSink& behind) {
+    ReportHarness h;
+    WriteManyRecords(h);
+    FactThread thread({&behind});
+    h.Run(kReportFile, {&direct, &thread});
+    thread.Finish();
+}
+
 TEST(FactThread, WritersOnTheThreadGetEveryFactInOrder) {
     ScratchDirectory dir;
     Transcript direct, behind;
-    {
-        ReportHarness h;
-        WriteManyRecords(h);
-        FactThread thread({&behind});
-        h.Run(kReportFile, {&direct, &thread});
-        thread.Finish();
-    }
+    GiveManyRecords(direct, behind);
     EXPECT_GT(direct.out.str().size(), 300000u);
     EXPECT_EQ(behind.out.str(), direct.out.str());
 }
@@ -112,13 +115,7 @@ TEST(FactThread, OverflowedRowsKeepTheirTexts) {
     };
     ScratchDirectory dir;
     OverflowedTexts direct, behind;
-    {
-        ReportHarness h;
-        WriteManyRecords(h);
-        FactThread thread({&behind});
-        h.Run(kReportFile, {&direct, &thread});
-        thread.Finish();
-    }
+    GiveManyRecords(direct, behind);
     EXPECT_NE(direct.out.str().find("%5,000,000,007"), std::string::npos);
     EXPECT_NE(direct.out.str().find("   continued"), std::string::npos);
     EXPECT_EQ(behind.out.str(), direct.out.str());

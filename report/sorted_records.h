@@ -15,6 +15,56 @@
 
 namespace zebu {
 
+namespace batched {
+
+// Items that go over between threads together: each batch on cache lines of its own, so that a
+// thread fills one while another takes from the next.
+template <typename Item>
+struct alignas(64) Batch {
+    std::vector<Item> items;  // kept from one filling to the next, with their texts
+    size_t count = 0;         // of them filled
+};
+
+// Fills `batch` with up to `size` items, each made in its place by `make`, which gives false
+// when there is none left; true when the items ended.
+template <typename Item, typename Make>
+bool Fill(Batch<Item>& batch, size_t size, Make make) {
+    batch.count = 0;
+    if (batch.items.size() < size) batch.items.resize(size);
+    while (batch.count < size) {
+        if (!make(batch.items[batch.count])) return true;
+        ++batch.count;
+    }
+    return false;
+}
+
+// The taking side: the items of the batch in hand, one after another, then the next batch's.
+template <typename Item>
+class Cursor {
+  public:
+    // The next item, valid until the next call; null after the last. A failure of the filling
+    // is thrown here.
+    const Item* Next(BatchPipe<Batch<Item>>& pipe) {
+        while (next_ == count_) {
+            if (ended_) return nullptr;
+            Batch<Item>* batch = pipe.Take();
+            ended_ = batch == nullptr;
+            items_ = batch != nullptr ? batch->items.data() : nullptr;
+            next_ = 0;
+            count_ = batch != nullptr ? batch->count : 0;
+        }
+        return &items_[next_++];
+    }
+
+  private:
+    const Item* items_ = nullptr;  // of the batch in hand
+    size_t next_ = 0;
+    size_t count_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace batched
+
 template <typename Record>
 class SortedRecords {
   public:
@@ -30,46 +80,24 @@ class SortedRecords {
 
     // The next record, valid until the next call; null after the last. A failure of the reading
     // is thrown here.
-    const Record* Next() {
-        while (next_ == count_) {
-            if (ended_) return nullptr;
-            Batch* batch = pipe_.Take();
-            ended_ = batch == nullptr;
-            records_ = batch != nullptr ? batch->records.data() : nullptr;
-            next_ = 0;
-            count_ = batch != nullptr ? batch->count : 0;
-        }
-        return &records_[next_++];
-    }
+    const Record* Next() { return taken_.Next(pipe_); }
 
   private:
     static constexpr size_t kBatchRecords = 1024;
     static constexpr size_t kBatches = 4;
-
-    // Each batch on cache lines of its own: the thread fills one while the part reads another.
-    struct alignas(64) Batch {
-        std::vector<Record> records;  // kept from one filling to the next, with their texts
-        size_t count = 0;             // of them filled
-    };
+    using Batch = batched::Batch<Record>;
 
     static bool Fill(TextReader& in, const ReadRecord& read, Batch& batch) {
-        batch.count = 0;
-        if (batch.records.size() < kBatchRecords) batch.records.resize(kBatchRecords);
-        while (batch.count < kBatchRecords) {
-            if (in.AtEndOfFile()) return true;
-            read(in, batch.records[batch.count]);
-            ++batch.count;
-        }
-        return false;
+        return batched::Fill(batch, kBatchRecords, [&](Record& record) {
+            if (in.AtEndOfFile()) return false;
+            read(in, record);
+            return true;
+        });
     }
 
-    // The part's side, on a cache line of its own.
-    alignas(64) const Record* records_ = nullptr;  // of the batch in hand
-    size_t next_ = 0;
-    size_t count_ = 0;
-    bool ended_ = false;
-    const ReadRecord read_;  // the reading thread's
-    BatchPipe<Batch> pipe_;  // last: its thread starts filling at once
+    alignas(64) batched::Cursor<Record> taken_;  // the part's side, on a cache line of its own
+    const ReadRecord read_;                      // the reading thread's
+    BatchPipe<Batch> pipe_;                      // last: its thread starts filling at once
 };
 
 // The records of a sorted copy read on one thread (SortedRecords) and laid out on another, which
@@ -93,45 +121,24 @@ class LaidOutRecords {
 
     // The next row, valid until the next call; null after the last. A failure of the reading is
     // thrown here.
-    const Row* Next() {
-        while (next_ == count_) {
-            if (ended_) return nullptr;
-            Batch* batch = pipe_.Take();
-            ended_ = batch == nullptr;
-            rows_ = batch != nullptr ? batch->rows.data() : nullptr;
-            next_ = 0;
-            count_ = batch != nullptr ? batch->count : 0;
-        }
-        return &rows_[next_++];
-    }
+    const Row* Next() { return taken_.Next(pipe_); }
 
   private:
     static constexpr size_t kBatchRows = 1024;
     static constexpr size_t kBatches = 4;
-
-    struct alignas(64) Batch {
-        std::vector<Row> rows;  // kept from one filling to the next, with their texts
-        size_t count = 0;       // of them filled
-    };
+    using Batch = batched::Batch<Row>;
 
     // Runs on the laying-out thread, the only one that takes records.
     bool Fill(Batch& batch) {
-        batch.count = 0;
-        if (batch.rows.size() < kBatchRows) batch.rows.resize(kBatchRows);
-        while (batch.count < kBatchRows) {
+        return batched::Fill(batch, kBatchRows, [this](Row& row) {
             const Record* record = records_.Next();
-            if (record == nullptr) return true;
-            lay_out_(*record, batch.rows[batch.count]);
-            ++batch.count;
-        }
-        return false;
+            if (record == nullptr) return false;
+            lay_out_(*record, row);
+            return true;
+        });
     }
 
-    // The part's side, on a cache line of its own.
-    alignas(64) const Row* rows_ = nullptr;  // of the batch in hand
-    size_t next_ = 0;
-    size_t count_ = 0;
-    bool ended_ = false;
+    alignas(64) batched::Cursor<Row> taken_;  // the part's side, on a cache line of its own
     // The laying-out thread's; the reading stops after it (the members end in reverse order).
     SortedRecords<Record> records_;
     const LayOut lay_out_;

@@ -89,6 +89,19 @@ TEST(FormatWithTemplate, Integers) {
     }
 }
 
+// Each value as `write` writes it is the text std::to_chars gives it.
+template <size_t Room, typename Value>
+void ExpectWritesWhatToCharsWrites(const std::vector<Value>& values,
+                                   char* (*write)(char*, Value)) {
+    for (Value value : values) {
+        char expected[Room];
+        char written[Room];
+        const std::string_view text(expected,
+                                    std::to_chars(expected, std::end(expected), value).ptr);
+        EXPECT_EQ(std::string_view(written, write(written, value)), text) << value;
+    }
+}
+
 // Every count of digits, and the ends of the range.
 TEST(WriteWholeNumber, WritesWhatToCharsWrites) {
     std::vector<int64_t> values = {0, std::numeric_limits<int64_t>::max(),
@@ -99,13 +112,7 @@ TEST(WriteWholeNumber, WritesWhatToCharsWrites) {
             values.push_back(-value);
         }
     }
-    for (int64_t value : values) {
-        char expected[kWholeNumberRoom];
-        char written[kWholeNumberRoom];
-        const std::string_view text(expected,
-                                    std::to_chars(expected, std::end(expected), value).ptr);
-        EXPECT_EQ(std::string_view(written, WriteWholeNumber(written, value)), text);
-    }
+    ExpectWritesWhatToCharsWrites<kWholeNumberRoom>(values, WriteWholeNumber);
 }
 
 // The quick way covers the usual singles; a stride through them and beyond, both signs, values
@@ -124,13 +131,7 @@ TEST(WriteShortest, WritesWhatToCharsWrites) {
             values.push_back(value);
         }
     }
-    for (float value : values) {
-        char expected[kShortestSingleRoom];
-        char written[kShortestSingleRoom];
-        const std::string_view text(expected,
-                                    std::to_chars(expected, std::end(expected), value).ptr);
-        EXPECT_EQ(std::string_view(written, WriteShortest(written, value)), text);
-    }
+    ExpectWritesWhatToCharsWrites<kShortestSingleRoom>(values, WriteShortest);
 }
 
 TEST(FormatWithTemplate, SinglePrecisionRoundsTheStoredValue) {

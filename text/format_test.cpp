@@ -106,11 +106,12 @@ void ExpectWritesWhatToCharsWrites(const std::vector<Value>& values,
 TEST(WriteWholeNumber, WritesWhatToCharsWrites) {
     std::vector<int64_t> values = {0, std::numeric_limits<int64_t>::max(),
                                    std::numeric_limits<int64_t>::min()};
-    for (int64_t power = 1; power <= 1000000000000000000; power *= 10) {
+    for (int64_t power = 1;; power *= 10) {
         for (int64_t value : {power - 1, power, power + 1, 7 * power}) {
             values.push_back(value);
             values.push_back(-value);
         }
+        if (power > std::numeric_limits<int64_t>::max() / 10) break;  // 10^18, the last
     }
     ExpectWritesWhatToCharsWrites<kWholeNumberRoom>(values, WriteWholeNumber);
 }

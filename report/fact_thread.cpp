@@ -298,11 +298,7 @@ void FactThread::CostRow(const CostRowFacts& row) {
     if (copy.lines.size() < row.Lines.size()) copy.lines.resize(row.Lines.size());
     const bool texts = all_texts_ || row.Overflowed();
     for (size_t i = 0; i < row.Lines.size(); ++i) {
-        if (texts) {
-            copy.lines[i].assign(row.Lines[i]);
-        } else {
-            copy.lines[i].clear();
-        }
+        copy.lines[i].assign(texts ? std::string_view(row.Lines[i]) : std::string_view{});
     }
     copy.line_count = row.Lines.size();
     copy.has_values = row.Values != nullptr;

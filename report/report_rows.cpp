@@ -164,24 +164,16 @@ class TransferRowInPlace {
         *end_++ = c;
         return true;
     }
-    // The field with the blanks that pad it on the left, as AppendTo writes it.
+    // The field with the blanks that pad it, as AppendTo writes it.
     template <typename Value>
     bool Field(const NumberTemplate& pattern, Value value) {
-        char compact[kFieldRoom];
-        const char* compact_end = pattern.WriteCompact(compact, value);
-        if (compact_end == nullptr || pattern.Dollar()) return false;
-        const auto size = static_cast<size_t>(compact_end - compact);
-        const size_t width = FieldWidth(pattern);
-        std::memset(end_, ' ', width - size);
-        end_ += width - size;
-        return Text({compact, size});
-    }
-    static size_t FieldWidth(const NumberTemplate& pattern) {
-        return static_cast<size_t>(pattern.IntegerPositions()) +
-               (pattern.HasPoint() ? static_cast<size_t>(pattern.Decimals()) + 1 : 0);
+        char* const end = pattern.WritePadded(end_, value);
+        if (end == nullptr) return false;
+        end_ = end;
+        return true;
     }
 
-    static constexpr size_t kFieldRoom = 32;  // the compact field of any byte column
+    static constexpr size_t kFieldRoom = 32;  // the field of any byte column
     static_assert(byte_columns::kBytes.CompactRoom() <= kFieldRoom);
     // The bars, the two texts with the blanks after them and the four figures with theirs.
     char text_[2 + kNodeIdWidth + kFileNameWidth + 8 + 4 * kFieldRoom + 10];

@@ -19,19 +19,11 @@ enum class TransferVariant { BeforeConnect, AfterConnect };
 bool HandleSentLine(ScannerState& state, const RunSettings& settings, WorkFiles& files,
                     std::string_view line, const TransferLineFigures& figures,
                     TransferVariant variant);
-inline bool HandleSentLine(ScannerState& state, const RunSettings& settings, WorkFiles& files,
-                           std::string_view line, TransferVariant variant) {
-    return HandleSentLine(state, settings, files, line, TakeTransferLineFigures(line), variant);
-}
 
 // Handles a "Rcvd" line whose figures are given; the scanner's tests always go on with it.
 void HandleRcvdLine(ScannerState& state, const RunSettings& settings, WorkFiles& files,
                     std::string_view line, const TransferLineFigures& figures,
                     TransferVariant variant);
-inline void HandleRcvdLine(ScannerState& state, const RunSettings& settings, WorkFiles& files,
-                           std::string_view line, TransferVariant variant) {
-    HandleRcvdLine(state, settings, files, line, TakeTransferLineFigures(line), variant);
-}
 
 // b / r rounded to the nearest integer, halves to the even neighbour, held to the 64-bit range
 // (0 when r is 0).

@@ -46,9 +46,11 @@ TransferResult Handle(const TransferCase& c) {
     WorkFiles files;
     files.CreateAll(dir.Path());
     if (c.kind == Kind::Sent) {
-        result.done = HandleSentLine(result.state, settings, files, c.line, c.variant);
+        result.done = HandleSentLine(result.state, settings, files, c.line,
+                                     TakeTransferLineFigures(c.line), c.variant);
     } else {
-        HandleRcvdLine(result.state, settings, files, c.line, c.variant);
+        HandleRcvdLine(result.state, settings, files, c.line, TakeTransferLineFigures(c.line),
+                       c.variant);
     }
     files.CloseAll();
     result.records = testing::SplitRecords(testing::ReadFileBytes(dir.File(kTransferWorkFile)));

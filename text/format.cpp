@@ -190,16 +190,10 @@ std::string FreeFormat(float value) {
 
 bool NumberTemplate::AppendFitting(std::string& out, bool negative, uint64_t integer_part,
                                    uint64_t decimal_part) const {
-    // The field is built in place from its right end: decimals, point, digits with separators,
-    // sign, blanks, "$"; then appended at once.
-    const int width = IntegerWidth(negative, integer_part);
-    if (width > integer_positions_) return false;
     char field[kFieldRoom];
-    char* const end = field + sizeof field;
-    char* p = WriteDigitsBefore(end, negative, integer_part, decimal_part);
-    for (int i = width; i < integer_positions_; ++i) *--p = ' ';
-    if (dollar_) *--p = '$';
-    out.append(p, end);
+    char* end = WriteFitting(field, negative, integer_part, decimal_part, Padding::Blanks);
+    if (end == nullptr) return false;
+    out.append(field, end);
     return true;
 }
 

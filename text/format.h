@@ -141,17 +141,16 @@ class NumberTemplate {
     // "$   1.25"), written at `to`; the end of what was written. Nullptr, with nothing written,
     // for a value that AppendTo writes as too wide (and for a template too long to build in
     // place), which the caller then writes through AppendTo. `to` has room for CompactRoom().
-    char* WriteCompact(char* to, int64_t value) const {
-        if (!Fits()) return nullptr;
-        return WriteCompactFitting(to, value < 0, decimal::Magnitude(value), 0);
+    template <typename Value>
+    char* WriteCompact(char* to, Value value) const {
+        return WriteFieldAt(to, value, Padding::None);
     }
-    char* WriteCompact(char* to, float value) const {
-        // The usual values of AppendTo(float), rounded the same way.
-        uint64_t rounded = 0;
-        if (!Fits() || !RoundQuickly(value, rounded)) return nullptr;
-        const uint64_t unit = decimal::kPowersOfTen[static_cast<size_t>(decimals_)];
-        return WriteCompactFitting(to, value < 0, rounded / unit, rounded % unit);
+    // The same with the blanks that pad it, the field as AppendTo writes it.
+    template <typename Value>
+    char* WritePadded(char* to, Value value) const {
+        return WriteFieldAt(to, value, Padding::Blanks);
     }
+    // The room of either.
     constexpr size_t CompactRoom() const {
         return static_cast<size_t>(integer_positions_ + decimals_) + 2;  // "$" and the point
     }
@@ -210,13 +209,31 @@ class NumberTemplate {
     // false, with nothing appended, when it does not.
     bool AppendFitting(std::string& out, bool negative, uint64_t integer_part,
                        uint64_t decimal_part) const;
-    // As AppendFitting, without the blanks: the field's size is known first, so that its digits
-    // are written where they stay.
-    char* WriteCompactFitting(char* to, bool negative, uint64_t integer_part,
-                              uint64_t decimal_part) const {
+    enum class Padding { None, Blanks };
+    char* WriteFieldAt(char* to, int64_t value, Padding padding) const {
+        if (!Fits()) return nullptr;
+        return WriteFitting(to, value < 0, decimal::Magnitude(value), 0, padding);
+    }
+    char* WriteFieldAt(char* to, float value, Padding padding) const {
+        // The usual values of AppendTo(float), rounded the same way.
+        uint64_t rounded = 0;
+        if (!Fits() || !RoundQuickly(value, rounded)) return nullptr;
+        const uint64_t unit = decimal::kPowersOfTen[static_cast<size_t>(decimals_)];
+        return WriteFitting(to, value < 0, rounded / unit, rounded % unit, padding);
+    }
+    // The field at `to` when the integer text (sign and digits, already rounded) fits its
+    // positions, with or without the blanks before it: the field's size is known first, so that
+    // its digits are written where they stay. Nullptr, with nothing written, when it does not fit.
+    char* WriteFitting(char* to, bool negative, uint64_t integer_part, uint64_t decimal_part,
+                       Padding padding) const {
         const int width = IntegerWidth(negative, integer_part);
         if (width > integer_positions_) return nullptr;
         if (dollar_) *to++ = '$';
+        if (padding == Padding::Blanks) {
+            const auto blanks = static_cast<size_t>(integer_positions_ - width);
+            std::memset(to, ' ', blanks);
+            to += blanks;
+        }
         char* const end = to + width + (has_point_ ? 1 + decimals_ : 0);
         WriteDigitsBefore(end, negative, integer_part, decimal_part);
         return end;

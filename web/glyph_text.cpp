@@ -1,5 +1,6 @@
 #include "web/glyph_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/cp437.h"
@@ -11,6 +12,7 @@ GlyphText::GlyphText(std::initializer_list<std::pair<char, std::string_view>> es
     for (const auto& [c, escaped] : escapes) table_[static_cast<unsigned char>(c)] = escaped;
     for (int byte = 0; byte < 256; ++byte) {
         as_is_[byte] = table_[byte].size() == 1 && table_[byte][0] == static_cast<char>(byte);
+        longest_ = std::max(longest_, table_[byte].size());
     }
 }
 

@@ -17,16 +17,11 @@ class GlyphText {
     // `escapes` pairs an ASCII character with the text that stands for it.
     explicit GlyphText(std::initializer_list<std::pair<char, std::string_view>> escapes);
 
+    // Appends the text with every byte as its glyph or escape.
     void Append(std::string& out, std::string_view cp437) const {
-        size_t kept = 0;  // bytes up to here that stand for themselves, not yet appended
-        for (size_t i = 0; i < cp437.size(); ++i) {
-            const auto byte = static_cast<unsigned char>(cp437[i]);
-            if (as_is_[byte]) continue;
-            out.append(cp437.data() + kept, i - kept);
-            out += table_[byte];
-            kept = i + 1;
-        }
-        out.append(cp437.data() + kept, cp437.size() - kept);
+        const size_t start = out.size();
+        out.resize(start + cp437.size() * longest_);
+        out.resize(static_cast<size_t>(Put(out.data() + start, cp437) - out.data()));
     }
 
     // As Append, written at `to`, which has room for the most bytes that a byte becomes, for each
@@ -47,6 +42,7 @@ class GlyphText {
 
     std::array<std::string_view, 256> table_;
     std::array<bool, 256> as_is_{};  // the byte is its own text
+    size_t longest_ = 1;              // the most bytes that a byte becomes
 };
 
 // The one place that writes a text into the page: `&`, `<`, `>`, `"` and `'` become character

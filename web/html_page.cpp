@@ -227,6 +227,25 @@ void HtmlPage::RowEnd() {
 // The markup's room: the longest row's tags and the end of the line.
 constexpr size_t kRowMarkupRoom = 64;
 
+namespace {
+
+// The cells of a row built in place: its header, a text, a figure through its template.
+void PutRowHeader(RowInPlace& row, std::string_view cp437) {
+    row.Markup("<tr><th>");
+    row.PageText(cp437);
+}
+void PutTextCell(RowInPlace& row, std::string_view cp437) {
+    row.Markup("<td>");
+    row.PageText(cp437);
+}
+template <typename Value>
+void PutFigureCell(RowInPlace& row, const NumberTemplate& pattern, Value value) {
+    row.Markup("<td>");
+    row.Figure(pattern, value);
+}
+
+}  // namespace
+
 // Ends a row built in place: true when it was kept, false when the ordinary way must write it.
 bool HtmlPage::EndRowInPlace(RowInPlace& row) {
     row.Char('\n');
@@ -243,22 +262,14 @@ bool HtmlPage::NodeRowInPlace(const NodeRowFacts& facts) {
                                kConnects.CompactRoom() + kCallsIn.CompactRoom() +
                                2 * kBytes.CompactRoom() + kRate.CompactRoom() +
                                kRowMinutes.CompactRoom());
-    row.Markup("<tr><th>");
-    row.PageText(node);
-    row.Markup("<td>");
-    row.Figure(kCallsOut, facts.Group.CallsOut);
-    row.Markup("<td>");
-    row.Figure(kConnects, facts.Group.Connects);
-    row.Markup("<td>");
-    row.Figure(kCallsIn, facts.Group.CallsIn);
-    row.Markup("<td>");
-    row.Figure(kBytes, facts.Group.MessageBytesOut);
-    row.Markup("<td>");
-    row.Figure(kBytes, facts.Group.MessageBytesIn);
-    row.Markup("<td>");
-    row.Figure(kRate, facts.Figures.Cps);
-    row.Markup("<td>");
-    row.Figure(kRowMinutes, facts.Figures.Minutes);
+    PutRowHeader(row, node);
+    PutFigureCell(row, kCallsOut, facts.Group.CallsOut);
+    PutFigureCell(row, kConnects, facts.Group.Connects);
+    PutFigureCell(row, kCallsIn, facts.Group.CallsIn);
+    PutFigureCell(row, kBytes, facts.Group.MessageBytesOut);
+    PutFigureCell(row, kBytes, facts.Group.MessageBytesIn);
+    PutFigureCell(row, kRate, facts.Figures.Cps);
+    PutFigureCell(row, kRowMinutes, facts.Figures.Minutes);
     return EndRowInPlace(row);
 }
 
@@ -270,18 +281,12 @@ bool HtmlPage::TransferRowInPlace(const TransferRowFacts& facts) {
     RowInPlace row(Page(), kRowMarkupRoom + PageTextRoom(node.size() + file.size()) +
                                2 * kBytes.CompactRoom() + kRate.CompactRoom() +
                                kRowMinutes.CompactRoom());
-    row.Markup("<tr><th>");
-    row.PageText(node);
-    row.Markup("<td>");
-    row.PageText(file);
-    row.Markup("<td>");
-    row.Figure(kBytes, tally.FileBytesOut);
-    row.Markup("<td>");
-    row.Figure(kBytes, tally.FileBytesIn);
-    row.Markup("<td>");
-    row.Figure(kRate, tally.FileRate);
-    row.Markup("<td>");
-    row.Figure(kRowMinutes, facts.Figures.Minutes);
+    PutRowHeader(row, node);
+    PutTextCell(row, file);
+    PutFigureCell(row, kBytes, tally.FileBytesOut);
+    PutFigureCell(row, kBytes, tally.FileBytesIn);
+    PutFigureCell(row, kRate, tally.FileRate);
+    PutFigureCell(row, kRowMinutes, facts.Figures.Minutes);
     return EndRowInPlace(row);
 }
 
@@ -293,20 +298,13 @@ bool HtmlPage::CostRowInPlace(const CostValues& values) {
     RowInPlace row(Page(), kRowMarkupRoom + PageTextRoom(node.size() + date.size() + time.size()) +
                                kHours.CompactRoom() + kMinutes.CompactRoom() +
                                kSeconds.CompactRoom() + kCost.CompactRoom());
-    row.Markup("<tr><th>");
-    row.PageText(node);
-    row.Markup("<td>");
-    row.PageText(date);
-    row.Markup("<td>");
-    row.PageText(time);
-    row.Markup("<td>");
-    row.Figure(kHours, values.Hours);
-    row.Markup("<td>");
-    row.Figure(kMinutes, values.Minutes);
-    row.Markup("<td>");
-    row.Figure(kSeconds, values.Seconds);
-    row.Markup("<td>");
-    row.Figure(kCost, values.Cost);
+    PutRowHeader(row, node);
+    PutTextCell(row, date);
+    PutTextCell(row, time);
+    PutFigureCell(row, kHours, values.Hours);
+    PutFigureCell(row, kMinutes, values.Minutes);
+    PutFigureCell(row, kSeconds, values.Seconds);
+    PutFigureCell(row, kCost, values.Cost);
     return EndRowInPlace(row);
 }
 

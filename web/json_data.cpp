@@ -13,8 +13,9 @@ namespace {
 // well in a pager and line tools see one row a line; a row's own members stay on its line.
 constexpr int kDeepestLineBreak = 3;
 
-// The room of a row built in place (RowInPlace) besides its texts: the comma, line break and
-// bracket before it, the bracket and comma after, and a comma and a number for each cell.
+// The room of a row built in place (RowInPlace) besides its texts: its brackets and the comma
+// before its text where the layout broke, with room to spare, and a comma and a number for each
+// cell.
 constexpr size_t kRowMarkupRoom = 8;
 constexpr size_t kCellRoom = 1 + kJsonNumberRoom;
 
@@ -186,37 +187,7 @@ void JsonData::PartBegin(std::string_view part, std::initializer_list<std::strin
     Begin('[');
 }
 
-void JsonData::RowBegin(std::string_view first) {
-    Element();
-    Text() += '[';
-    AppendJsonString(Text(), first);
-}
-
-void JsonData::Cell(int64_t value) {
-    Text() += ',';
-    AppendJsonNumber(Text(), value);
-}
-
-void JsonData::Cell(float value) {
-    Text() += ',';
-    AppendJsonNumber(Text(), value);
-}
-
-void JsonData::Cell(std::string_view cp437) {
-    Text() += ',';
-    AppendJsonString(Text(), cp437);
-}
-
-void JsonData::RowEnd(bool layout_broke, std::string_view report_text) {
-    if (layout_broke) Cell(report_text);
-    Text() += ']';
-    out_.WriteIfLarge();
-}
-
 void JsonData::RowInPlaceBegin(RowInPlace& cells, std::string_view first) {
-    if (!first_[depth_]) cells.Char(',');
-    first_[depth_] = false;
-    if (depth_ <= kDeepestLineBreak) cells.Char('\n');
     cells.Char('[');
     cells.JsonString(first);
 }
@@ -240,6 +211,7 @@ void JsonData::PartOneBegin(bool) {
 void JsonData::NodeRow(const NodeRowFacts& row) {
     const std::string_view node = TrimRight(row.Node);
     const std::string_view text = row.Row.Overflowed ? row.Row.Text : std::string_view{};
+    Element();
     RowInPlace cells(Text(), kRowMarkupRoom + JsonStringRoom(node.size()) +
                                  JsonStringRoom(text.size()) + 11 * kCellRoom);
     RowInPlaceBegin(cells, node);
@@ -273,6 +245,7 @@ void JsonData::TransferRow(const TransferRowFacts& row) {
     const std::string_view node = TrimRight(row.Record.NodeId);
     const std::string_view file = TrimRight(row.Record.FileNameField);
     const std::string_view text = row.Row.Overflowed ? row.Row.Text : std::string_view{};
+    Element();
     RowInPlace cells(Text(), kRowMarkupRoom + JsonStringRoom(node.size()) +
                                  JsonStringRoom(file.size()) + JsonStringRoom(text.size()) +
                                  4 * kCellRoom);
@@ -304,38 +277,28 @@ void JsonData::PartThreeBegin(bool) {
 void JsonData::CostRow(const CostRowFacts& row) {
     if (row.Values == nullptr) return;  // a run that writes the data keeps every row's values
     const CostValues& v = *row.Values;
-    if (!row.Overflowed()) {
-        const std::string_view node = TrimRight(v.Node);
-        RowInPlace cells(Text(), kRowMarkupRoom + JsonStringRoom(node.size()) +
-                                     JsonStringRoom(v.Date.size()) +
-                                     JsonStringRoom(v.Time.size()) + 4 * kCellRoom);
-        RowInPlaceBegin(cells, node);
-        for (std::string_view text : {std::string_view(v.Date), std::string_view(v.Time)}) {
-            cells.Char(',');
-            cells.JsonString(text);
-        }
-        for (int64_t value : {v.Hours, v.Minutes, v.Seconds}) {
-            cells.Char(',');
-            cells.JsonNumber(value);
-        }
-        cells.Char(',');
-        cells.JsonNumber(v.Cost);
-        RowInPlaceEnd(cells, false, {});
-        return;
-    }
-    RowBegin(TrimRight(v.Node));
-    Cell(v.Date);
-    Cell(v.Time);
-    Cell(v.Hours);
-    Cell(v.Minutes);
-    Cell(v.Seconds);
-    Cell(v.Cost);
+    // A row whose layout broke has the report's lines as one text more.
+    std::string lines;
     if (row.Overflowed()) {
-        std::string lines;
         for (const std::string& line : row.Lines) lines += (lines.empty() ? "" : "\n") + line;
-        Cell(lines);
     }
-    RowEnd(false, {});
+    const std::string_view node = TrimRight(v.Node);
+    Element();
+    RowInPlace cells(Text(), kRowMarkupRoom + JsonStringRoom(node.size()) +
+                                 JsonStringRoom(v.Date.size()) + JsonStringRoom(v.Time.size()) +
+                                 JsonStringRoom(lines.size()) + 4 * kCellRoom);
+    RowInPlaceBegin(cells, node);
+    for (std::string_view text : {std::string_view(v.Date), std::string_view(v.Time)}) {
+        cells.Char(',');
+        cells.JsonString(text);
+    }
+    for (int64_t value : {v.Hours, v.Minutes, v.Seconds}) {
+        cells.Char(',');
+        cells.JsonNumber(value);
+    }
+    cells.Char(',');
+    cells.JsonNumber(v.Cost);
+    RowInPlaceEnd(cells, row.Overflowed(), lines);
 }
 
 void JsonData::PartThreeEnd() {

@@ -64,13 +64,8 @@ class JsonData : public ReportFactSink {
     // A part's object: the names of its columns, then its rows, each an array of its figures in
     // that order, with one element more, the report's text, where the row's layout broke.
     void PartBegin(std::string_view part, std::initializer_list<std::string_view> columns);
-    void RowBegin(std::string_view first);
-    void Cell(int64_t value);
-    void Cell(float value);
-    void Cell(std::string_view cp437);
-    void RowEnd(bool layout_broke, std::string_view report_text);
-    // The same for the rows of the parts built in place, which never fail: no JSON number is
-    // too wide.
+    // A row is built in place, where it never fails (no JSON number is too wide): after the
+    // separator before it (Element), its first cell opens it.
     void RowInPlaceBegin(RowInPlace& cells, std::string_view first);
     void RowInPlaceEnd(RowInPlace& cells, bool layout_broke, std::string_view report_text);
     // The end of a part: its rows close, and with `totals_row` the TOTALS row follows as

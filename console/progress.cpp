@@ -82,6 +82,7 @@ void ProgressDisplay::ShowSorting() {
 }
 
 void ProgressDisplay::BeginReportDisplay() {
+    spinner_step_ = 0;
     Screen& screen = console_.screen;
     screen.SetScrollRegion(14, 23);
     screen.Clear();

@@ -29,6 +29,7 @@ class ProgressDisplay {
         if (now || ++calls_since_check_ >= kCallsBetweenClockChecks) MaybeDraw(now);
     }
     void ShowSorting();
+    // The report's notices, the spinner at its start (also when the report starts again).
     void BeginReportDisplay();
     void StepSpinner();
     void ShowFinished();

@@ -197,18 +197,44 @@ void PublishOutputs(ProgramState& state) {
     outputs.Publish();
 }
 
+// The writers of the report's outputs, fresh: whatever an earlier start wrote is dropped. They
+// begin with the title block's facts and the activity the scan counted.
+void StartReportWriters(ProgramState& state) {
+    state.writers.reset();
+    for (TextWriter* output : {&state.report, &state.data_file, &state.page_file, &state.json_file})
+        output->Discard();
+    state.report.CreateForPublishing(kReportFile);
+    state.writers = std::make_unique<ReportWriters>(state.settings, state.report, state.data_file,
+                                                    state.page_file, state.json_file);
+    state.writers->facts.Title(TitleFactsOf(state.settings, state.scan, state.system_name_field));
+    state.writers->facts.Activity(state.scan.Activity);
+}
+
+bool BuildReportParts(ProgramState& state) {
+    ReportRun run{state.settings, state.scan,     state.sort,     *state.progress,
+                  state.console,  state.part_one, state.part_two, state.writers->facts};
+    return BuildReportParts(run);
+}
+
 // The sort stage and the report parts: each part begins once the sorted copy it reads is
-// complete, while the other files may still be sorted.
+// complete, or while the system's sort writes its last lines, while the other files may still be
+// sorted.
 void SortAndBuildReportParts(ProgramState& state) {
+    StartReportWriters(state);
     SortStage sorting(state.sort, state.scan, *state.progress);
     state.sort.Running = &sorting;
     struct StageGone {
         SortState& sort;
         ~StageGone() { sort.Running = nullptr; }
     } stage_gone{state.sort};
-    ReportRun run{state.settings, state.scan,     state.sort,     *state.progress,
-                  state.console,  state.part_one, state.part_two, state.writers->facts};
-    BuildReportParts(run);
+    if (!BuildReportParts(state)) {
+        // A copy was read while a system sort wrote it, and that sort failed: the built-in sort
+        // has made every copy again, and the report starts again from them, as if it had made
+        // them in the first place (no system sort is left to fail).
+        StartReportWriters(state);
+        state.progress->BeginReportDisplay();
+        BuildReportParts(state);
+    }
     sorting.AwaitAll();
 }
 
@@ -272,12 +298,6 @@ int RunAnalysis(ProgramState& state) {
     console.Present();
     state.progress = std::make_unique<ProgressDisplay>(console, settings.LogNames.front());
     ScanTheLogs(state);
-
-    state.report.CreateForPublishing(kReportFile);
-    state.writers = std::make_unique<ReportWriters>(settings, state.report, state.data_file,
-                                                    state.page_file, state.json_file);
-    state.writers->facts.Title(TitleFactsOf(settings, state.scan, state.system_name_field));
-    state.writers->facts.Activity(state.scan.Activity);
     return BuildReportAndFinish(state);
 }
 

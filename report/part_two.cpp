@@ -69,15 +69,15 @@ void FinishPartTwoTotals(PartTwoTotals& totals) {
     totals.AverageCps = bytes > 0 && totals.Seconds > 0 ? bytes / totals.Seconds : 0;
 }
 
-void BuildPartTwo(ReportRun& run) {
+bool BuildPartTwo(ReportRun& run) {
     if (!run.scan.TransferRecordsWritten) {
         run.facts.PartTwoBegin(false);
         run.facts.PartTwoEnd(nullptr);
-        return;
+        return true;
     }
     run.facts.PartTwoBegin(true);
-    AwaitSortedCopy(run.sort, kSortedTransferFile);
-    TextReader sorted(kSortedTransferFile);
+    TextReader sorted;
+    FollowedCopy copy(run.sort, kSortedTransferFile, sorted);
     // The records are read on one thread and their rows laid out on another; this one adds them
     // up and writes them.
     const char bar = run.settings.BarText;
@@ -89,6 +89,10 @@ void BuildPartTwo(ReportRun& run) {
             t.row.clear();
             t.overflowed = AppendTransferRow(t.row, t.record, t.figures.Minutes, bar);
         });
+    struct GiveUpOnLeaving {  // before the reading threads stop, when a failure leaves the part
+        FollowedCopy& copy;
+        ~GiveUpOnLeaving() { copy.GiveUp(); }
+    } give_up_on_leaving{copy};
     NodeTransferSums node_sums(run.facts);
     while (const LaidOutTransfer* transfer = transfers.Next()) {
         AddToPartTwoTotals(run.part_two, transfer->record.Tally, transfer->figures);
@@ -97,6 +101,7 @@ void BuildPartTwo(ReportRun& run) {
             {transfer->record, transfer->figures, {transfer->row, transfer->overflowed}});
         run.progress.StepSpinner();
     }
+    if (!copy.Confirm()) return false;
     node_sums.Give();
     FinishPartTwoTotals(run.part_two);
     std::string row;
@@ -104,6 +109,7 @@ void BuildPartTwo(ReportRun& run) {
     PartTwoTotalsFacts totals{run.part_two, {row, overflowed}};
     run.facts.PartTwoEnd(&totals);
     run.progress.StepSpinner();
+    return true;
 }
 
 }  // namespace zebu

@@ -14,7 +14,9 @@ void AddToPartTwoTotals(PartTwoTotals& totals, const FileTally& file,
                         const TransferFigures& figures);
 void FinishPartTwoTotals(PartTwoTotals& totals);
 
-// Gives Part II to the writers: its rows and TOTALS row, or that it has no records.
-void BuildPartTwo(ReportRun& run);
+// Gives Part II to the writers: its rows and TOTALS row, or that it has no records. The rows are
+// read from the sorted copy while the system's sort may still be writing it; false when that sort
+// then failed, and what was given is not the part (see BuildReportParts).
+bool BuildPartTwo(ReportRun& run);
 
 }  // namespace zebu

@@ -8,14 +8,15 @@
 
 namespace zebu {
 
-void BuildReportParts(ReportRun& run) {
+bool BuildReportParts(ReportRun& run) {
     run.part_one = {};
     run.part_two = {};
     BuildPartOne(run);
-    BuildPartTwo(run);
+    if (!BuildPartTwo(run)) return false;
     BuildPartThree(run);
     BuildPartFour(run);
     BuildPartFive(run);
+    return true;
 }
 
 }  // namespace zebu

@@ -41,7 +41,8 @@ std::string FiguresText(const KeywordLine& line) {
         text += flag ? '1' : '0';
     for (int64_t value : {static_cast<int64_t>(f.FileText), static_cast<int64_t>(f.FirstComma),
                           static_cast<int64_t>(f.LastSemicolon), f.Bytes, f.Rate}) {
-        text += " " + std::to_string(value);
+        text += ' ';
+        text += std::to_string(value);
     }
     return text;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <exception>
 #include <optional>
@@ -171,6 +172,43 @@ void SortStage::AwaitAll() {
     }
     if (!all_made) FallBackToBuiltInSort();
     AwaitHelper();
+}
+
+const SystemSortRun* SortStage::RunMaking(const char* sorted_copy) const {
+    for (const auto& job : jobs_) {
+        if (std::string_view(job->files.sorted_copy) == sorted_copy && job->run &&
+            job->run->Started())
+            return &*job->run;
+    }
+    return nullptr;
+}
+
+FollowedCopy::FollowedCopy(SortState& sort, const char* sorted_copy, TextReader& reader)
+    : sort_(sort), sorted_copy_(sorted_copy) {
+    if (sort.Running != nullptr) {
+        writer_ = sort.Running->RunMaking(sorted_copy);
+        if (writer_ != nullptr && writer_->Ended()) writer_ = nullptr;
+        if (writer_ == nullptr) sort.Running->AwaitCopy(sorted_copy);
+    }
+    reader.Open(sorted_copy);
+    if (writer_ != nullptr) reader.Follow(this);
+}
+
+bool FollowedCopy::WaitForMore() {
+    // A short nap: the sort writes its lines about as fast as a part reads them, so a reader that
+    // has caught up with it waits a moment only.
+    constexpr std::chrono::microseconds kNap{200};
+    if (given_up_ || writer_->Ended()) return false;
+    std::this_thread::sleep_for(kNap);
+    return true;
+}
+
+bool FollowedCopy::Confirm() {
+    if (writer_ == nullptr) return true;
+    // A failed run of the system's sort brings the built-in sort, which changes the program.
+    const std::string program = sort_.SortProgram;
+    sort_.Running->AwaitCopy(sorted_copy_);
+    return sort_.SortProgram == program;
 }
 
 void RunSortStage(SortState& sort, const ScannerState& scan, ProgressDisplay& progress) {

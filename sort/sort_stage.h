@@ -3,6 +3,7 @@
 // built into the program ("SORT").
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <string>
@@ -12,6 +13,8 @@
 #include "console/console.h"
 #include "console/progress.h"
 #include "scan/scanner_state.h"
+#include "sort/system_sort.h"
+#include "text/text_file.h"
 
 namespace zebu {
 
@@ -51,6 +54,9 @@ class SortStage {
     void AwaitCopy(const char* sorted_copy);
     // Waits until every copy is complete; a failure of the built-in sort is thrown here.
     void AwaitAll();
+    // The run of the system's sort that is making `sorted_copy`, until it is awaited; null when
+    // the built-in sort makes the copy.
+    const SystemSortRun* RunMaking(const char* sorted_copy) const;
 
   private:
     struct Job;
@@ -63,6 +69,32 @@ class SortStage {
     std::thread helper_;               // the built-in sort of the largest file, while it runs
     const char* helper_copy_ = nullptr;  // its copy
     std::exception_ptr helper_failure_;
+};
+
+// A sorted copy opened for the part that reads it. A copy that the system's sort is still writing
+// is read as it is written (the sort writes its lines in order, as it makes its last merge), so
+// the part works while the sort ends; whether what was read is the sort's result is known once
+// the sort has ended (Confirm). Any other copy is awaited first, as AwaitSortedCopy does.
+class FollowedCopy final : public FileBeingWritten {
+  public:
+    // Opens `sorted_copy` into `reader`, which reads it on any thread while this object lives.
+    FollowedCopy(SortState& sort, const char* sorted_copy, TextReader& reader);
+
+    // On the reading thread, at the end of what the sort has written so far.
+    bool WaitForMore() override;
+    // Ends the following at once: a reader at the end of the copy takes what is there as all.
+    // For a part that is left by a failure, before the threads that read it are stopped.
+    void GiveUp() { given_up_ = true; }
+    // Waits until the copy is complete, once everything of it was read. False when the copy read
+    // is not the sort's result: that sort failed, and the built-in sort has made every copy again
+    // (the part is to be built again from them).
+    bool Confirm();
+
+  private:
+    SortState& sort_;
+    const char* sorted_copy_;
+    const SystemSortRun* writer_ = nullptr;  // the system's sort writing the copy, when followed
+    std::atomic<bool> given_up_{false};
 };
 
 // The whole stage at once: starts the sorts and waits for every copy.

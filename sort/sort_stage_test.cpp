@@ -6,7 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "report/report_test_support.h"
 #include "scan/work_files.h"
@@ -153,6 +155,48 @@ TEST_F(SortStageTest, ALaterFailureOfTheSystemSortBringsTheBuiltInSortForEveryFi
         EXPECT_EQ(ReadBytes(kSortedSessionFile), "1:1/1\r\n2:2/2\r\n");
         EXPECT_EQ(ReadBytes(kSortedTransferFile), "3:3/3\r\n4:4/4\r\n");
         EXPECT_EQ(ReadBytes(kSortedUndialableFile), "5:5/5\r\n6:6/6\r\n");
+    }
+}
+
+// The transfer copy read while the system's sort writes it: the reader waits at the end of the
+// first line until the sort writes the rest or ends. When the sort fails there, what was read
+// does not count, and the built-in sort has made every copy; a reading given up ends at once.
+TEST_F(SortStageTest, ACopyIsReadWhileTheSortWritesIt) {
+    struct Case {
+        const char* name;
+        const char* sort_ends;
+        bool give_up;
+        std::vector<std::string> lines_read;
+        bool confirmed;
+    } cases[] = {
+        {"the sort ends well", "printf '4:4/4\\r\\n'; exit 0", false, {"3:3/3", "4:4/4"}, true},
+        {"the sort fails", "exit 2", false, {"3:3/3"}, false},
+        {"the reading is given up", "printf '4:4/4\\r\\n'; exit 0", true, {"3:3/3"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink("go");
+        WriteSortStandIn(":", std::string("printf '3:3/3\\r\\n'; ") + kSlow + "; " + c.sort_ends);
+        report_test::PathSetting path(dir.Path().string());
+        scan.SessionRecordsWritten = scan.TransferRecordsWritten = true;
+        sort = {};
+        SortStage stage(sort, scan, progress);
+        sort.Running = &stage;
+        TextReader reader;
+        FollowedCopy copy(sort, kSortedTransferFile, reader);
+        std::vector<std::string> lines{reader.ReadTextLine()};
+        if (c.give_up) copy.GiveUp();
+        std::thread go([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            WriteBytes("go", "");
+        });
+        while (!reader.AtEndOfFile()) lines.push_back(reader.ReadTextLine());
+        go.join();
+        EXPECT_EQ(lines, c.lines_read);
+        EXPECT_EQ(copy.Confirm(), c.confirmed);
+        EXPECT_EQ(sort.SortProgram, c.confirmed ? "QSORT" : "SORT");
+        EXPECT_EQ(ReadBytes(kSortedTransferFile), "3:3/3\r\n4:4/4\r\n");
+        sort.Running = nullptr;
     }
 }
 

@@ -29,6 +29,8 @@ class SystemSortRun {
 
     // True when the sort was started (it may still fail).
     bool Started() const { return child_.has_value(); }
+    // True once the sort has ended, or when it never started (ChildProcess::HasEnded).
+    bool Ended() const { return !child_ || child_->HasEnded(); }
     // Waits for the end. True when the sorted copy was made; when `sort` could not be started or
     // did not end with status 0, no `output` is left behind, so that opening the copy later
     // fails with "File not found".

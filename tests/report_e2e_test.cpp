@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "report/report_test_support.h"
 #include "tests/process.h"
+#include "text/child_process.h"
 
 namespace zebu::testing {
 namespace {
@@ -152,6 +156,50 @@ TEST(ReportEndToEnd, WithoutTheSystemSortTheReportIsTheSame) {
             EXPECT_EQ(ReadFile(without_sort / "ZEBURpt.Dat"), ReadFile(with_sort / "ZEBURpt.Dat"));
         }
         for (const char* name : kWorkFiles) EXPECT_FALSE(fs::exists(without_sort / name)) << name;
+    }
+}
+
+// Part II reads the transfer copy while the system's sort writes it. A sort that stops halfway
+// through a line and goes on later gives the same outputs; one that fails there brings the
+// built-in sort, and the report, the data file, the page and the data start again from its
+// copies: the same outputs, nothing else left.
+TEST(ReportEndToEnd, ACopyReadWhileItsSortWritesItGivesTheSameOutputs) {
+    const char* path = std::getenv("PATH");
+    std::optional<std::string> system_sort = path ? FindOnPath("sort", path) : std::nullopt;
+    if (!system_sort) GTEST_SKIP() << "no system sort";
+    const std::string log = ReadFile(fs::path(ZEBU_EXAMPLES_DIR) / "FD.LOG");
+    const std::vector<std::string> arguments = {"-D", "HTML=page.html", "JSON=data.json"};
+    const std::vector<std::string> outputs = {"ZEBURpt.Txt", "ZEBURpt.Dat", "page.html",
+                                              "data.json"};
+    TempDir plain;
+    WriteFile(plain / "FD.LOG", log);
+    ProcessResult expected = RunZebu(plain, arguments);
+    ASSERT_EQ(expected.exit_status, 0) << expected.err;
+
+    for (const char* sort_ends : {"tail -c +$((half + 1)) \"$copy\"", "exit 2"}) {
+        SCOPED_TRACE(sort_ends);
+        TempDir dir;
+        WriteFile(dir / "FD.LOG", log);
+        fs::create_directories(dir / "bin");
+        // Sorts the transfer file into a copy of its own, writes half of it, waits, then ends.
+        WriteFile(dir / "bin" / "sort",
+                  "#!/bin/sh\nLC_ALL=C; export LC_ALL\n"
+                  "case \"$(/bin/readlink /proc/$$/fd/0)\" in *ZEBUTmpF*) ;; *) exec " +
+                      *system_sort + " ;; esac\n"
+                      "copy=\"$0.copy\"\n" + *system_sort + " > \"$copy\"\n"
+                      "half=$(($(/usr/bin/wc -c < \"$copy\") / 2))\n"
+                      "/usr/bin/head -c $half \"$copy\"\n/bin/sleep 0.3\n" + sort_ends + "\n");
+        ::chmod((dir / "bin" / "sort").c_str(), 0755);
+        ProcessResult r = RunZebu(dir, arguments, {{"PATH", (dir / "bin").string()}});
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_EQ(r.out, expected.out);
+        for (const std::string& output : outputs)
+            EXPECT_EQ(ReadFile(dir / output), ReadFile(plain / output)) << output;
+        fs::remove_all(dir / "bin");
+        std::vector<std::string> left = outputs;
+        left.push_back("FD.LOG");
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(FileNames(dir.path()), left);
     }
 }
 

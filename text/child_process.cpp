@@ -140,6 +140,14 @@ ChildProcess::~ChildProcess() {
     StopChildProcesses(&pid_, 1);
 }
 
+bool ChildProcess::HasEnded() const {
+    if (pid_ <= 0) return true;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) < 0)
+        return errno != EINTR;  // ECHILD: reaped by the clean-up of a stopped run
+    return info.si_pid != 0;
+}
+
 bool ChildProcess::Wait() {
     if (pid_ <= 0) return false;
     // Wait for the end without reaping, so that the clean-up, which may still stop the child

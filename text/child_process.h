@@ -49,6 +49,9 @@ class ChildProcess {
     // Waits for the end; true when it ended with status 0. A terminating signal ends the wait
     // (Failure::Stopped).
     bool Wait();
+    // True once the child has ended (not yet reaped: Wait() still gives its status). Looks
+    // without waiting, and may be asked on another thread while nobody waits for the child.
+    bool HasEnded() const;
 
   private:
     explicit ChildProcess(pid_t pid) : pid_(pid) {}

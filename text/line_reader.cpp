@@ -22,6 +22,7 @@ void LineReader::Start(FileDescriptor fd, std::string path) {
     pos_ = end_ = 0;
     buffer_start_ = 0;
     ended_ = false;
+    writer_ = nullptr;
 }
 
 void LineReader::Open(const std::string& path) {
@@ -41,6 +42,11 @@ bool LineReader::Fill() {
     buffer_start_ += static_cast<int64_t>(end_);
     pos_ = 0;
     end_ = ReadSome(fd_.Get(), buffer_.data(), buffer_.size(), path_);
+    while (end_ == 0 && writer_ != nullptr) {
+        // Once the writer has ended, one more read finds what it wrote last.
+        if (!writer_->WaitForMore()) writer_ = nullptr;
+        end_ = ReadSome(fd_.Get(), buffer_.data(), buffer_.size(), path_);
+    }
     if (end_ == 0) ended_ = true;
     return end_ > 0;
 }

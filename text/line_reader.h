@@ -43,6 +43,17 @@ inline bool IsSpecialInTextLine(char c) {
     return kSpecialInTextLine[static_cast<unsigned char>(c)];
 }
 
+// A file that another process may still be writing (a sorted copy while its sort runs). A reader
+// that meets its end asks for more, and reads on until the writer has ended.
+class FileBeingWritten {
+  public:
+    virtual ~FileBeingWritten() = default;
+    // Called by the reader at the end of what is written: waits a moment (never long) while the
+    // writer runs and gives true; false once the writer has ended, when everything it wrote is
+    // there to read, or once the reading is given up.
+    virtual bool WaitForMore() = 0;
+};
+
 class LineReader {
   public:
     static constexpr size_t kDefaultBufferSize = 64 * 1024;
@@ -58,6 +69,9 @@ class LineReader {
     // Reads from a descriptor that is already open, from its current position; `path` names it
     // in failures.
     void Attach(FileDescriptor fd, std::string path);
+    // Reads the open file as `writer` writes it: its end is the end only once the writer has
+    // ended. `writer` must outlive the reading.
+    void Follow(FileBeingWritten* writer) { writer_ = writer; }
     bool IsOpen() const { return fd_.Get() >= 0; }
     void Close() { fd_ = FileDescriptor(); }
     const std::string& Path() const { return path_; }
@@ -109,6 +123,7 @@ class LineReader {
     size_t end_ = 0;
     int64_t buffer_start_ = 0;  // bytes consumed before the buffer's first byte
     bool ended_ = false;        // end of file (or, with kText, a Ctrl-Z) met
+    FileBeingWritten* writer_ = nullptr;  // still writing the file, while it is followed
     std::string scratch_;       // a line that crosses the end of the buffer
 };
 

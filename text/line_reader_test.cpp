@@ -129,6 +129,49 @@ TEST_F(LineReaderTest, MatchesThePlainRulesAcrossBufferEnds) {
     }
 }
 
+// A writer that adds the next piece of its text to the file each time the reader waits for more,
+// and its last piece as it ends.
+class PieceByPieceWriter final : public FileBeingWritten {
+  public:
+    PieceByPieceWriter(std::string path, std::vector<std::string> pieces)
+        : path_(std::move(path)), pieces_(std::move(pieces)) {}
+    bool WaitForMore() override {
+        if (next_ < pieces_.size()) std::ofstream(path_, std::ios::binary | std::ios::app) << pieces_[next_++];
+        return next_ < pieces_.size();
+    }
+
+  private:
+    std::string path_;
+    std::vector<std::string> pieces_;
+    size_t next_ = 0;
+};
+
+// A file read while it is written, cut anywhere (inside a line, between CR and LF), gives the
+// lines of the whole file, the last piece written as the writer ends included.
+TEST_F(LineReaderTest, AFileFollowedWhileWrittenGivesTheLinesOfTheWholeFile) {
+    std::mt19937 random(2026);
+    const std::string text = "1:1/1, 10 \r\n2:2/2, 20 \r\n\r\nthird line, 3 \r\nlast\r\n";
+    std::string path = (dir_ / "copy.txt").string();
+    for (int round = 0; round < 30; ++round) {
+        std::vector<std::string> pieces;
+        for (size_t at = 0; at < text.size();) {
+            size_t size = std::uniform_int_distribution<size_t>(0, 9)(random);
+            pieces.push_back(text.substr(at, size));
+            at += size;
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << pieces.front();
+        pieces.erase(pieces.begin());
+        PieceByPieceWriter writer(path, pieces);
+        LineReader reader(LineEnd::kText, 1 + round % 7);
+        reader.Open(path);
+        reader.Follow(&writer);
+        Lines lines;
+        for (std::string_view line; reader.ReadLine(line);) lines.emplace_back(line);
+        ASSERT_EQ(lines, (Lines{"1:1/1, 10 ", "2:2/2, 20 ", "", "third line, 3 ", "last"}))
+            << "round " << round;
+    }
+}
+
 TEST_F(LineReaderTest, OffsetIsWhereTheNextLineBegins) {
     std::string path = (dir_ / "report.txt").string();
     std::ofstream(path, std::ios::binary) << "ab\r\ncd\rlong line\r\n\r\nz";

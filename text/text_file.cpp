@@ -141,6 +141,15 @@ void TextWriter::StartWritingBack() {
     written_back_ = written_;
 }
 
+void TextWriter::Discard() {
+    fd_ = -1;
+    owned_ = FileDescriptor();
+    unpublished_.reset();
+    buffer_.clear();
+    column_ = 1;
+    written_ = written_back_ = 0;
+}
+
 void TextWriter::Close() {
     if (!IsOpen()) return;
     try {

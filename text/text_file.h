@@ -55,6 +55,8 @@ class TextWriter {
     void Publish();
     // Closes the output and hands it over for publishing with others.
     PendingFile TakeForPublishing();
+    // Drops what was written, unpublished, and closes: the output's file stays as it was.
+    void Discard();
     // True while an output waits to be published.
     bool AwaitsPublishing() const { return unpublished_.has_value(); }
 
@@ -90,6 +92,8 @@ class TextReader {
     void Open(const std::string& path) { input_.Open(path); }
     // Opens any regular file, following links (the log for the period pre-pass).
     void OpenFollowingLinks(const std::string& path) { input_.OpenFollowingLinks(path); }
+    // Reads the open file as `writer` writes it (LineReader::Follow).
+    void Follow(FileBeingWritten* writer) { input_.Follow(writer); }
     bool IsOpen() const { return input_.IsOpen(); }
     void Close() { input_.Close(); }
 

@@ -86,13 +86,13 @@ using Message =
 
 constexpr size_t kBatchSize = 1024;
 
-// Gives one copied fact to every writer.
+// Gives one copied fact to a writer.
 struct Deliver {
-    const std::vector<ReportFactSink*>& writers;
+    ReportFactSink& writer;
 
     template <typename Fact>
     void Each(void (ReportFactSink::*handle)(Fact), std::type_identity_t<Fact> fact) const {
-        for (ReportFactSink* writer : writers) (writer->*handle)(fact);
+        (writer.*handle)(fact);
     }
 
     void operator()(const std::unique_ptr<TitleFacts>& title) const {
@@ -102,8 +102,7 @@ struct Deliver {
         Each(&ReportFactSink::Activity, *activity);
     }
     void operator()(const std::unique_ptr<SummaryCopy>& s) const {
-        for (ReportFactSink* writer : writers)
-            writer->Summary(s->summary, {s->lines, s->overflowed});
+        writer.Summary(s->summary, {s->lines, s->overflowed});
     }
     void operator()(const PartBegin& begin) const {
         switch (begin.part) {
@@ -118,12 +117,10 @@ struct Deliver {
         }
     }
     void operator()(const PartEnd& end) const {
-        for (ReportFactSink* writer : writers) {
-            if (end.part == 3) {
-                writer->PartThreeEnd();
-            } else {
-                writer->PartFourEnd();
-            }
+        if (end.part == 3) {
+            writer.PartThreeEnd();
+        } else {
+            writer.PartFourEnd();
         }
     }
     void operator()(const NodeRowCopy& r) const {
@@ -175,9 +172,11 @@ FactThread::FactThread(std::vector<ReportFactSink*> writers)
       all_texts_(std::any_of(
           writers_.begin(), writers_.end(),
           [](const ReportFactSink* writer) { return !writer->ReadsOnlyOverflowedRowTexts(); })),
-      filling_(std::make_unique<Batch>()),
-      handed_(std::make_unique<Batch>()),
-      thread_(&FactThread::Run, this) {}
+      written_(writers_.size(), 0) {
+    for (size_t i = 0; i < kBatches; ++i) batches_.push_back(std::make_unique<Batch>());
+    filling_ = batches_.front().get();
+    for (size_t i = 0; i < writers_.size(); ++i) threads_.emplace_back(&FactThread::Run, this, i);
+}
 
 FactThread::~FactThread() {
     {
@@ -185,21 +184,28 @@ FactThread::~FactThread() {
         stopping_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    for (std::thread& thread : threads_) thread.join();
 }
 
-void FactThread::Run() {
+uint64_t FactThread::WrittenByAll() const {
+    return written_.empty() ? handed_ : *std::min_element(written_.begin(), written_.end());
+}
+
+// The thread of one writer: it writes every batch handed over, in turn, as the others do.
+void FactThread::Run(size_t writer) {
     std::unique_lock<std::mutex> lock(mutex_);
+    uint64_t& written = written_[writer];
     for (;;) {
-        changed_.wait(lock, [&] { return busy_ || stopping_; });
-        if (!busy_) return;
+        changed_.wait(lock, [&] { return handed_ > written || stopping_; });
+        if (handed_ == written) return;
+        const Batch& batch = *batches_[written % kBatches];
         const bool write = failure_ == nullptr && !stopping_;
         lock.unlock();
         std::exception_ptr failure;
         if (write) {
             try {
-                for (size_t i = 0; i < handed_->count; ++i) {
-                    std::visit(Deliver{writers_}, handed_->messages[i]);
+                for (size_t i = 0; i < batch.count; ++i) {
+                    std::visit(Deliver{*writers_[writer]}, batch.messages[i]);
                 }
             } catch (...) {
                 failure = std::current_exception();
@@ -207,8 +213,7 @@ void FactThread::Run() {
         }
         lock.lock();
         if (failure && !failure_) failure_ = failure;
-        handed_->count = 0;
-        busy_ = false;
+        ++written;
         changed_.notify_all();
     }
 }
@@ -216,18 +221,21 @@ void FactThread::Run() {
 void FactThread::HandOver(bool now) {
     if (!now && filling_->count < kBatchSize) return;
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return !busy_; });
     if (failure_) std::rethrow_exception(failure_);
     if (filling_->count == 0) return;
-    std::swap(filling_, handed_);
-    busy_ = true;
+    ++handed_;
     changed_.notify_all();
+    // The next batch held batch number handed_ - kBatches, which every writer must have written.
+    changed_.wait(lock, [&] { return WrittenByAll() + kBatches > handed_ || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+    filling_ = batches_[handed_ % kBatches].get();
+    filling_->count = 0;
 }
 
 void FactThread::Finish() {
     HandOver(/*now=*/true);
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return !busy_; });
+    changed_.wait(lock, [&] { return WrittenByAll() == handed_ || failure_; });
     if (failure_) std::rethrow_exception(failure_);
 }
 

@@ -1,11 +1,13 @@
-// Writers of the report's facts that work on a thread of their own: the thread that builds the
-// report hands each fact over as a copy and goes on, so that the page and the data for scripts
-// add little to the time of a run on a machine with a core to spare. The copies go over in
-// batches, two at a time at most, so the memory stays bounded however many rows there are. A
-// row's text goes over only where one of the writers reads it (ReadsOnlyOverflowedRowTexts).
+// Writers of the report's facts that work beside the thread that builds the report, each on a
+// thread of its own: that thread hands each fact over as a copy and goes on, so that the page and
+// the data for scripts add little to the time of a run on a machine with cores to spare. The
+// copies go over in batches, which every writer's thread reads; a few batches in turn, so the
+// memory stays bounded however many rows there are. A row's text goes over only where one of the
+// writers reads it (ReadsOnlyOverflowedRowTexts).
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -18,13 +20,14 @@ namespace zebu {
 
 class FactThread : public ReportFactSink {
   public:
-    // Starts the thread; every fact given to this object goes to `writers`, in order, there.
+    // Starts a thread for each of `writers`; every fact given to this object goes to each
+    // writer, in order, on its thread.
     explicit FactThread(std::vector<ReportFactSink*> writers);
     FactThread(const FactThread&) = delete;
     FactThread& operator=(const FactThread&) = delete;
-    ~FactThread() override;  // stops the thread; facts not yet written are dropped
+    ~FactThread() override;  // stops the threads; facts not yet written are dropped
 
-    // Waits until every fact given has been written. A failure of a writer on the thread is
+    // Waits until every fact given has been written. A failure of a writer on its thread is
     // thrown here, and by the next fact given after it.
     void Finish();
 
@@ -48,22 +51,25 @@ class FactThread : public ReportFactSink {
     struct Batch;  // copies of facts, in the order given
 
   private:
-    // Hands the batch being filled over once it is full (or `now`), after the thread has written
-    // the one before.
+    // Hands the batch being filled over once it is full (or `now`), and takes the next one to
+    // fill, once every writer has written what that batch held before.
     void HandOver(bool now = false);
-    void Run();
+    void Run(size_t writer);
+    uint64_t WrittenByAll() const;  // batches every writer has written
 
-    std::vector<ReportFactSink*> writers_;
-    const bool all_texts_;            // a writer reads the texts of rows that did not overflow
-    std::unique_ptr<Batch> filling_;  // the producer's
-    std::unique_ptr<Batch> handed_;   // the thread's, while `busy_`
+    static constexpr size_t kBatches = 4;
+    const std::vector<ReportFactSink*> writers_;
+    const bool all_texts_;  // a writer reads the texts of rows that did not overflow
+    std::vector<std::unique_ptr<Batch>> batches_;  // filled in turn: batch n in n % kBatches
+    Batch* filling_;                               // the producer's: batch number `handed_`
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
-    bool busy_ = false;           // `handed_` waits to be written or is being written
-    bool stopping_ = false;       // the thread is to end
-    std::exception_ptr failure_;  // the first failure of a writer; the rest is not written
-    std::thread thread_;
+    uint64_t handed_ = 0;           // batches handed over so far
+    std::vector<uint64_t> written_;  // of them, written by each writer
+    bool stopping_ = false;         // the threads are to end
+    std::exception_ptr failure_;    // the first failure of a writer; the rest is not written
+    std::vector<std::thread> threads_;  // one for each writer
 };
 
 }  // namespace zebu

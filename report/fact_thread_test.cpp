@@ -77,21 +77,23 @@ void WriteManyRecords(ReportHarness& h) {
     h.scan.Activity.Hours[5].Sessions = 9;
 }
 
-// The report of many records given to `direct` as it is made and to `behind` through the thread.
-void GiveManyRecords(ReportFactSink& direct, ReportFactSink& behind) {
+// The report of many records given to `direct` as it is made and to `behind` through the
+// threads.
+void GiveManyRecords(ReportFactSink& direct, std::vector<ReportFactSink*> behind) {
     ReportHarness h;
     WriteManyRecords(h);
-    FactThread thread({&behind});
+    FactThread thread(std::move(behind));
     h.Run(kReportFile, {&direct, &thread});
     thread.Finish();
 }
 
-TEST(FactThread, WritersOnTheThreadGetEveryFactInOrder) {
+TEST(FactThread, WritersOnTheirThreadsGetEveryFactInOrder) {
     ScratchDirectory dir;
-    Transcript direct, behind;
-    GiveManyRecords(direct, behind);
+    Transcript direct, first, second;
+    GiveManyRecords(direct, {&first, &second});
     EXPECT_GT(direct.out.str().size(), 300000u);
-    EXPECT_EQ(behind.out.str(), direct.out.str());
+    EXPECT_EQ(first.out.str(), direct.out.str());
+    EXPECT_EQ(second.out.str(), direct.out.str());
 }
 
 // A writer that reads the text of a row only where the row overflowed gets those texts whole.
@@ -115,32 +117,36 @@ TEST(FactThread, OverflowedRowsKeepTheirTexts) {
     };
     ScratchDirectory dir;
     OverflowedTexts direct, behind;
-    GiveManyRecords(direct, behind);
+    GiveManyRecords(direct, {&behind});
     EXPECT_NE(direct.out.str().find("%5,000,000,007"), std::string::npos);
     EXPECT_NE(direct.out.str().find("   continued"), std::string::npos);
     EXPECT_EQ(behind.out.str(), direct.out.str());
 }
 
-// A writer that fails on the thread: the failure comes back to the report's thread, from a later
-// fact or from Finish, and nothing more is written.
+// A writer that fails on its thread: the failure comes back to the report's thread, from a later
+// fact or from Finish, and nothing more is written, by it or by the writer beside it.
 TEST(FactThread, AWritersFailureComesBack) {
-    struct Failing : ReportFactSink {
+    struct Counting : ReportFactSink {
         int rows = 0;
+        int fails_at = 0;  // never when 0
         void TransferRow(const TransferRowFacts&) override {
-            if (++rows == 1500) throw Failure(failure::kDiskFull, "page.html");
+            if (++rows == fails_at) throw Failure(failure::kDiskFull, "page.html");
         }
     };
     ScratchDirectory dir;
     ReportHarness h;
     WriteManyRecords(h);
-    Failing failing;
+    Counting failing, beside;
+    failing.fails_at = 1500;
     int number = report_test::FailureNumberOf([&] {
-        FactThread thread({&failing});
+        FactThread thread({&failing, &beside});
         h.Run(kReportFile, {&thread});
         thread.Finish();
     });
     EXPECT_EQ(number, failure::kDiskFull);
     EXPECT_EQ(failing.rows, 1500);
+    // The writer beside it goes no further than the batches handed over before the failure.
+    EXPECT_LT(beside.rows, 1500 + 4 * 1024);
 }
 
 }  // namespace

@@ -210,7 +210,8 @@ void StartReportWriters(ProgramState& state) {
     state.writers->facts.Activity(state.scan.Activity);
 }
 
-bool BuildReportParts(ProgramState& state) {
+// One start of the report parts with the writers of the moment (BuildReportParts).
+bool StartReportParts(ProgramState& state) {
     ReportRun run{state.settings, state.scan,     state.sort,     *state.progress,
                   state.console,  state.part_one, state.part_two, state.writers->facts};
     return BuildReportParts(run);
@@ -227,13 +228,13 @@ void SortAndBuildReportParts(ProgramState& state) {
         SortState& sort;
         ~StageGone() { sort.Running = nullptr; }
     } stage_gone{state.sort};
-    if (!BuildReportParts(state)) {
+    if (!StartReportParts(state)) {
         // A copy was read while a system sort wrote it, and that sort failed: the built-in sort
         // has made every copy again, and the report starts again from them, as if it had made
         // them in the first place (no system sort is left to fail).
         StartReportWriters(state);
         state.progress->BeginReportDisplay();
-        BuildReportParts(state);
+        StartReportParts(state);
     }
     sorting.AwaitAll();
 }

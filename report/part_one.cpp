@@ -38,14 +38,19 @@ void GiveNodeGroup(ReportRun& run, std::string& row, const std::string& node,
 
 // Sums the consecutive records of each node and gives the groups. The file is read to its end:
 // a record that sorts after the end sentinel still counts, and the sentinel's own group, all
-// zeros, never becomes a row.
-void GiveNodeGroups(ReportRun& run, TextReader& sorted) {
+// zeros, never becomes a row. False when the copy read is not the sort's result
+// (FollowedCopy::Confirm).
+bool GiveNodeGroups(ReportRun& run, TextReader& sorted, FollowedCopy& copy) {
     SortedRecords<SessionRecord> records(
         sorted, [](TextReader& in, SessionRecord& record) { ReadSessionRecord(in, record); });
+    struct GiveUpOnLeaving {  // before the reading thread stops, when a failure leaves the part
+        FollowedCopy& copy;
+        ~GiveUpOnLeaving() { copy.GiveUp(); }
+    } give_up_on_leaving{copy};
     SessionRecord group;
     std::string row;
     bool have_group = false;
-    while (const SessionRecord* record = records.Next()) {
+    while (const SessionRecord* record = copy.Next(records)) {
         if (have_group && group.NodeId == record->NodeId) {
             AddTally(group.Tally, record->Tally);
             continue;
@@ -54,7 +59,9 @@ void GiveNodeGroups(ReportRun& run, TextReader& sorted) {
         group = *record;
         have_group = true;
     }
+    if (!copy.Confirm()) return false;
     if (have_group) GiveNodeGroup(run, row, group.NodeId, group.Tally);
+    return true;
 }
 
 }  // namespace
@@ -89,16 +96,16 @@ void FinishPartOneTotals(PartOneTotals& totals) {
     }
 }
 
-void BuildPartOne(ReportRun& run) {
+bool BuildPartOne(ReportRun& run) {
     if (!run.scan.SessionRecordsWritten) {
         run.facts.PartOneBegin(false);
         run.facts.PartOneEnd(nullptr);
     } else {
-        AwaitSortedCopy(run.sort, kSortedSessionFile);
-        TextReader sorted(kSortedSessionFile);
+        TextReader sorted;
+        FollowedCopy copy(run.sort, kSortedSessionFile, sorted);
         CheckSortedSessionFile(run.console, run.sort);
         run.facts.PartOneBegin(true);
-        GiveNodeGroups(run, sorted);
+        if (!GiveNodeGroups(run, sorted, copy)) return false;
         FinishPartOneTotals(run.part_one);
         std::string row;
         bool overflowed = AppendPartOneTotalsRow(row, run.part_one, run.settings.BarText);
@@ -106,6 +113,7 @@ void BuildPartOne(ReportRun& run) {
         run.facts.PartOneEnd(&totals);
     }
     run.progress.StepSpinner();
+    return true;
 }
 
 }  // namespace zebu

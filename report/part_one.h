@@ -17,7 +17,9 @@ void AddToPartOneTotals(PartOneTotals& totals, const SessionTally& group, int64_
 void FinishPartOneTotals(PartOneTotals& totals);
 
 // Gives Part I to the writers: its node rows and TOTALS row, or that it has no records; then
-// takes the spinner step of the Part II heading.
-void BuildPartOne(ReportRun& run);
+// takes the spinner step of the Part II heading. The records are read from the sorted copy while
+// the system's sort may still be writing it; false when that sort then failed, and what was given
+// is not the part (see BuildReportParts).
+bool BuildPartOne(ReportRun& run);
 
 }  // namespace zebu

@@ -94,7 +94,7 @@ bool BuildPartTwo(ReportRun& run) {
         ~GiveUpOnLeaving() { copy.GiveUp(); }
     } give_up_on_leaving{copy};
     NodeTransferSums node_sums(run.facts);
-    while (const LaidOutTransfer* transfer = transfers.Next()) {
+    while (const LaidOutTransfer* transfer = copy.Next(transfers)) {
         AddToPartTwoTotals(run.part_two, transfer->record.Tally, transfer->figures);
         node_sums.Add(transfer->record);
         run.facts.TransferRow(

@@ -11,8 +11,7 @@ namespace zebu {
 bool BuildReportParts(ReportRun& run) {
     run.part_one = {};
     run.part_two = {};
-    BuildPartOne(run);
-    if (!BuildPartTwo(run)) return false;
+    if (!BuildPartOne(run) || !BuildPartTwo(run)) return false;
     BuildPartThree(run);
     BuildPartFour(run);
     BuildPartFive(run);

@@ -183,11 +183,28 @@ const SystemSortRun* SortStage::RunMaking(const char* sorted_copy) const {
     return nullptr;
 }
 
+namespace {
+
+// A short nap: the sort writes its lines about as fast as a part reads them, so a reader that has
+// caught up with it waits a moment only.
+constexpr std::chrono::microseconds kFollowNap{200};
+
+}  // namespace
+
 FollowedCopy::FollowedCopy(SortState& sort, const char* sorted_copy, TextReader& reader)
     : sort_(sort), sorted_copy_(sorted_copy) {
     if (sort.Running != nullptr) {
         writer_ = sort.Running->RunMaking(sorted_copy);
-        if (writer_ != nullptr && writer_->Ended()) writer_ = nullptr;
+        // A copy is followed once it has begun: one the sort ends without a byte of is judged
+        // as every complete copy is.
+        while (writer_ != nullptr && FileSize(sorted_copy) == 0) {
+            if (writer_->Ended()) {
+                writer_ = nullptr;
+                break;
+            }
+            ThrowIfStopped();
+            std::this_thread::sleep_for(kFollowNap);
+        }
         if (writer_ == nullptr) sort.Running->AwaitCopy(sorted_copy);
     }
     reader.Open(sorted_copy);
@@ -195,20 +212,20 @@ FollowedCopy::FollowedCopy(SortState& sort, const char* sorted_copy, TextReader&
 }
 
 bool FollowedCopy::WaitForMore() {
-    // A short nap: the sort writes its lines about as fast as a part reads them, so a reader that
-    // has caught up with it waits a moment only.
-    constexpr std::chrono::microseconds kNap{200};
     if (given_up_ || writer_->Ended()) return false;
-    std::this_thread::sleep_for(kNap);
+    std::this_thread::sleep_for(kFollowNap);
     return true;
 }
 
 bool FollowedCopy::Confirm() {
     if (writer_ == nullptr) return true;
-    // A failed run of the system's sort brings the built-in sort, which changes the program.
-    const std::string program = sort_.SortProgram;
-    sort_.Running->AwaitCopy(sorted_copy_);
-    return sort_.SortProgram == program;
+    if (!confirmed_) {
+        // A failed run of the system's sort brings the built-in sort, which changes the program.
+        const std::string program = sort_.SortProgram;
+        sort_.Running->AwaitCopy(sorted_copy_);
+        confirmed_ = sort_.SortProgram == program;
+    }
+    return *confirmed_;
 }
 
 void RunSortStage(SortState& sort, const ScannerState& scan, ProgressDisplay& progress) {

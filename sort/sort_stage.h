@@ -6,6 +6,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "console/progress.h"
 #include "scan/scanner_state.h"
 #include "sort/system_sort.h"
+#include "text/failure.h"
 #include "text/text_file.h"
 
 namespace zebu {
@@ -89,12 +91,25 @@ class FollowedCopy final : public FileBeingWritten {
     // is not the sort's result: that sort failed, and the built-in sort has made every copy again
     // (the part is to be built again from them).
     bool Confirm();
+    // The next of `rows` read from the copy (SortedRecords, LaidOutRecords). A failure of the
+    // reading counts only when the copy is the sort's result: a sort that failed may have ended
+    // inside a record. When it is not, the rows end here and Confirm() gives false.
+    template <typename Rows>
+    auto Next(Rows& rows) -> decltype(rows.Next()) {
+        try {
+            return rows.Next();
+        } catch (const Failure& failure) {
+            if (writer_ == nullptr || failure.StopSignal() != 0 || Confirm()) throw;
+            return nullptr;
+        }
+    }
 
   private:
     SortState& sort_;
     const char* sorted_copy_;
     const SystemSortRun* writer_ = nullptr;  // the system's sort writing the copy, when followed
     std::atomic<bool> given_up_{false};
+    std::optional<bool> confirmed_;  // Confirm()'s answer, once given
 };
 
 // The whole stage at once: starts the sorts and waits for every copy.

@@ -159,9 +159,9 @@ TEST(ReportEndToEnd, WithoutTheSystemSortTheReportIsTheSame) {
     }
 }
 
-// Part II reads the transfer copy while the system's sort writes it. A sort that stops halfway
-// through a line and goes on later gives the same outputs; one that fails there brings the
-// built-in sort, and the report, the data file, the page and the data start again from its
+// Parts I and II read their sorted copies while the system's sort writes them. A sort that stops
+// halfway through a line and goes on later gives the same outputs; one that fails there brings
+// the built-in sort, and the report, the data file, the page and the data start again from its
 // copies: the same outputs, nothing else left.
 TEST(ReportEndToEnd, ACopyReadWhileItsSortWritesItGivesTheSameOutputs) {
     const char* path = std::getenv("PATH");
@@ -176,16 +176,22 @@ TEST(ReportEndToEnd, ACopyReadWhileItsSortWritesItGivesTheSameOutputs) {
     ProcessResult expected = RunZebu(plain, arguments);
     ASSERT_EQ(expected.exit_status, 0) << expected.err;
 
-    for (const char* sort_ends : {"tail -c +$((half + 1)) \"$copy\"", "exit 2"}) {
-        SCOPED_TRACE(sort_ends);
+    const char* const goes_on = "tail -c +$((half + 1)) \"$copy\"";
+    const struct {
+        const char* work_file;  // the session file or the transfer file
+        const char* sort_ends;
+    } cases[] = {{"ZEBUTmp.", goes_on}, {"ZEBUTmp.", "exit 2"},
+                 {"ZEBUTmpF.", goes_on}, {"ZEBUTmpF.", "exit 2"}};
+    for (const auto& [work_file, sort_ends] : cases) {
+        SCOPED_TRACE(std::string(work_file) + " " + sort_ends);
         TempDir dir;
         WriteFile(dir / "FD.LOG", log);
         fs::create_directories(dir / "bin");
-        // Sorts the transfer file into a copy of its own, writes half of it, waits, then ends.
+        // Sorts the work file into a copy of its own, writes half of it, waits, then ends.
         WriteFile(dir / "bin" / "sort",
                   "#!/bin/sh\nLC_ALL=C; export LC_ALL\n"
-                  "case \"$(/bin/readlink /proc/$$/fd/0)\" in *ZEBUTmpF*) ;; *) exec " +
-                      *system_sort + " ;; esac\n"
+                  "case \"$(/bin/readlink /proc/$$/fd/0)\" in */" + std::string(work_file) +
+                      "*) ;; *) exec " + *system_sort + " ;; esac\n"
                       "copy=\"$0.copy\"\n" + *system_sort + " > \"$copy\"\n"
                       "half=$(($(/usr/bin/wc -c < \"$copy\") / 2))\n"
                       "/usr/bin/head -c $half \"$copy\"\n/bin/sleep 0.3\n" + sort_ends + "\n");

@@ -200,6 +200,38 @@ TEST_F(SortStageTest, ACopyIsReadWhileTheSortWritesIt) {
     }
 }
 
+// A failure of the reading of a followed copy (a record cut short where the sort stopped) counts
+// only when the sort ends well; after a failed sort the rows just end, and the copy is withdrawn.
+TEST_F(SortStageTest, AReadingFailureCountsOnlyWhenTheSortEndsWell) {
+    struct RowsThatFail {
+        const int* Next() { throw Failure(failure::kInputPastEnd, kSortedTransferFile); }
+    };
+    for (bool sort_fails : {true, false}) {
+        SCOPED_TRACE(sort_fails ? "the sort fails" : "the sort ends well");
+        WriteSortStandIn(":", std::string("printf '3:3/3'; ") + kSlow + "; " +
+                                  (sort_fails ? "exit 2" : "printf '\\r\\n4:4/4\\r\\n'"));
+        ::unlink("go");
+        report_test::PathSetting path(dir.Path().string());
+        scan.SessionRecordsWritten = scan.TransferRecordsWritten = true;
+        sort = {};
+        SortStage stage(sort, scan, progress);
+        sort.Running = &stage;
+        TextReader reader;
+        FollowedCopy copy(sort, kSortedTransferFile, reader);
+        WriteBytes("go", "");
+        RowsThatFail rows;
+        if (sort_fails) {
+            EXPECT_EQ(copy.Next(rows), nullptr);
+            EXPECT_FALSE(copy.Confirm());
+        } else {
+            EXPECT_EQ(report_test::FailureNumberOf([&] { copy.Next(rows); }),
+                      failure::kInputPastEnd);
+            EXPECT_TRUE(copy.Confirm());
+        }
+        sort.Running = nullptr;
+    }
+}
+
 // A failure of the built-in sort in any of its workers ends the stage with that failure.
 TEST_F(SortStageTest, AFailureOfTheBuiltInSortIsThrown) {
     scan.SessionRecordsWritten = scan.TransferRecordsWritten = scan.UndialableRecordsWritten = true;

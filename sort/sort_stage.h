@@ -28,7 +28,7 @@ class SortStage;
 struct SortState {
     std::string SortProgram;  // "QSORT", or "SORT" once the system's sort could not be used
     // The sort stage while the report is built: parts wait through it for the copies they read
-    // (AwaitSortedCopy). Null when every sorted copy is complete.
+    // (AwaitSortedCopy, FollowedCopy). Null when every sorted copy is complete.
     SortStage* Running = nullptr;
 };
 

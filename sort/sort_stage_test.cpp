@@ -158,6 +158,16 @@ TEST_F(SortStageTest, ALaterFailureOfTheSystemSortBringsTheBuiltInSortForEveryFi
     }
 }
 
+// Flags the session and transfer files and puts a stand-in sort in the directory whose transfer
+// sort writes `first`, waits for the file "go", then does `then`.
+void PauseTheTransferSort(ScannerState& scan, SortState& sort, const std::string& first,
+                          const std::string& then) {
+    ::unlink("go");
+    WriteSortStandIn(":", "printf '" + first + "'; " + kSlow + "; " + then);
+    scan.SessionRecordsWritten = scan.TransferRecordsWritten = true;
+    sort = {};
+}
+
 // The transfer copy read while the system's sort writes it: the reader waits at the end of the
 // first line until the sort writes the rest or ends. When the sort fails there, what was read
 // does not count, and the built-in sort has made every copy; a reading given up ends at once.
@@ -175,11 +185,8 @@ TEST_F(SortStageTest, ACopyIsReadWhileTheSortWritesIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ::unlink("go");
-        WriteSortStandIn(":", std::string("printf '3:3/3\\r\\n'; ") + kSlow + "; " + c.sort_ends);
+        PauseTheTransferSort(scan, sort, "3:3/3\\r\\n", c.sort_ends);
         report_test::PathSetting path(dir.Path().string());
-        scan.SessionRecordsWritten = scan.TransferRecordsWritten = true;
-        sort = {};
         SortStage stage(sort, scan, progress);
         sort.Running = &stage;
         TextReader reader;
@@ -208,12 +215,9 @@ TEST_F(SortStageTest, AReadingFailureCountsOnlyWhenTheSortEndsWell) {
     };
     for (bool sort_fails : {true, false}) {
         SCOPED_TRACE(sort_fails ? "the sort fails" : "the sort ends well");
-        WriteSortStandIn(":", std::string("printf '3:3/3'; ") + kSlow + "; " +
-                                  (sort_fails ? "exit 2" : "printf '\\r\\n4:4/4\\r\\n'"));
-        ::unlink("go");
+        PauseTheTransferSort(scan, sort, "3:3/3",
+                             sort_fails ? "exit 2" : "printf '\\r\\n4:4/4\\r\\n'");
         report_test::PathSetting path(dir.Path().string());
-        scan.SessionRecordsWritten = scan.TransferRecordsWritten = true;
-        sort = {};
         SortStage stage(sort, scan, progress);
         sort.Running = &stage;
         TextReader reader;

@@ -63,7 +63,7 @@ class FactThread : public ReportFactSink {
     std::vector<std::unique_ptr<Batch>> batches_;  // filled in turn: batch n in n % kBatches
     Batch* filling_;                               // the producer's: batch number `handed_`
 
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::condition_variable changed_;
     uint64_t handed_ = 0;           // batches handed over so far
     std::vector<uint64_t> written_;  // of them, written by each writer

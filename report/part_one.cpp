@@ -43,10 +43,6 @@ void GiveNodeGroup(ReportRun& run, std::string& row, const std::string& node,
 bool GiveNodeGroups(ReportRun& run, TextReader& sorted, FollowedCopy& copy) {
     SortedRecords<SessionRecord> records(
         sorted, [](TextReader& in, SessionRecord& record) { ReadSessionRecord(in, record); });
-    struct GiveUpOnLeaving {  // before the reading thread stops, when a failure leaves the part
-        FollowedCopy& copy;
-        ~GiveUpOnLeaving() { copy.GiveUp(); }
-    } give_up_on_leaving{copy};
     SessionRecord group;
     std::string row;
     bool have_group = false;

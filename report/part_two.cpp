@@ -89,10 +89,6 @@ bool BuildPartTwo(ReportRun& run) {
             t.row.clear();
             t.overflowed = AppendTransferRow(t.row, t.record, t.figures.Minutes, bar);
         });
-    struct GiveUpOnLeaving {  // before the reading threads stop, when a failure leaves the part
-        FollowedCopy& copy;
-        ~GiveUpOnLeaving() { copy.GiveUp(); }
-    } give_up_on_leaving{copy};
     NodeTransferSums node_sums(run.facts);
     while (const LaidOutTransfer* transfer = copy.Next(transfers)) {
         AddToPartTwoTotals(run.part_two, transfer->record.Tally, transfer->figures);

@@ -75,8 +75,13 @@ class SortedRecords {
     // Reads the records of `in`, which must outlive this object and is not to be used by
     // anyone else meanwhile, each with `read`.
     SortedRecords(TextReader& in, ReadRecord read)
-        : read_(std::move(read)),
-          pipe_(kBatches, [this, &in](Batch& batch) { return Fill(in, read_, batch); }) {}
+        : in_(in),
+          read_(std::move(read)),
+          pipe_(kBatches, [this](Batch& batch) { return Fill(in_, read_, batch); }) {}
+    // A copy still being written (TextReader::Follow) is let go first, so that the reading thread
+    // stops at once.
+    ~SortedRecords() { LetGo(); }
+    void LetGo() { in_.StopFollowing(); }
 
     // The next record, valid until the next call; null after the last. A failure of the reading
     // is thrown here.
@@ -96,7 +101,8 @@ class SortedRecords {
     }
 
     alignas(64) batched::Cursor<Record> taken_;  // the part's side, on a cache line of its own
-    const ReadRecord read_;                      // the reading thread's
+    TextReader& in_;                             // the reading thread's
+    const ReadRecord read_;
     BatchPipe<Batch> pipe_;                      // last: its thread starts filling at once
 };
 
@@ -118,6 +124,8 @@ class LaidOutRecords {
         : records_(in, std::move(read)),
           lay_out_(std::move(lay_out)),
           pipe_(kBatches, [this](Batch& batch) { return Fill(batch); }) {}
+    // The reading is let go before the laying-out thread, which may wait for it, is stopped.
+    ~LaidOutRecords() { records_.LetGo(); }
 
     // The next row, valid until the next call; null after the last. A failure of the reading is
     // thrown here.

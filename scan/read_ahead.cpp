@@ -94,13 +94,7 @@ bool ReadAheadLines::ExhaustedAtBatchEnd() {
 }
 
 KeywordLine ReadAheadLines::NextAtBatchEdge() {
-    if (!Threaded()) {
-        const std::string_view text = lines_.Next();
-        const uint32_t keywords = FindKeywords(text);
-        if ((keywords & kTransferKeywords) == 0) return {text, keywords};
-        own_figures_ = TakeTransferLineFigures(text);
-        return {text, keywords, &own_figures_};
-    }
+    if (!Threaded()) return KeywordLineOf(lines_.Next(), own_figures_);
     ExhaustedAtBatchEnd();  // makes sure the batch holds the line
     if (next_ == log_start_) {
         const size_t line = static_cast<size_t>(next_ - reading_->lines.data());

@@ -38,6 +38,15 @@ struct KeywordLine {
     const TransferLineFigures* figures = nullptr;  // valid as long as the text
 };
 
+// A line as it is read on the scanner's own thread: its keywords and, for a transfer line, its
+// figures, taken into `figures`.
+inline KeywordLine KeywordLineOf(std::string_view text, TransferLineFigures& figures) {
+    const uint32_t keywords = FindKeywords(text);
+    if ((keywords & kTransferKeywords) == 0) return {text, keywords};
+    figures = TakeTransferLineFigures(text);
+    return {text, keywords, &figures};
+}
+
 struct ReadAheadLimits {
     size_t BatchBytes = 256 * 1024;  // line bytes a batch is handed over at (a longer line fits)
     size_t BatchLines = 16 * 1024;   // lines a batch is handed over at

@@ -69,13 +69,7 @@ struct DirectLines {
     LogLines& lines;
     TransferLineFigures figures;
     bool Exhausted() { return lines.Exhausted(); }
-    KeywordLine Next() {
-        std::string_view text = lines.Next();
-        const uint32_t keywords = FindKeywords(text);
-        if ((keywords & kTransferKeywords) == 0) return {text, keywords};
-        figures = TakeTransferLineFigures(text);
-        return {text, keywords, &figures};
-    }
+    KeywordLine Next() { return KeywordLineOf(lines.Next(), figures); }
 };
 
 std::vector<std::string> ReadDirectly(const std::vector<std::string>& logs) {

@@ -24,8 +24,7 @@ class Scan {
         : s_(state), settings_(settings), files_(files), lines_(lines), progress_(progress) {}
 
     void Run() {
-        keywords_ = FindKeywords(s_.CurrentLine);  // the pre-pass's last line
-        if (Has(kTransferKeywords)) figures_ = TakeTransferLineFigures(s_.CurrentLine);
+        keywords_ = KeywordLineOf(s_.CurrentLine, figures_).keywords;  // the pre-pass's last line
         while (!lines_.Exhausted()) {
             StartTurn();
             if (FirstSet() == Flow::ScanEnds) break;

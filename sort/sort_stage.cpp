@@ -193,26 +193,24 @@ constexpr std::chrono::microseconds kFollowNap{200};
 
 FollowedCopy::FollowedCopy(SortState& sort, const char* sorted_copy, TextReader& reader)
     : sort_(sort), sorted_copy_(sorted_copy) {
-    if (sort.Running != nullptr) {
-        writer_ = sort.Running->RunMaking(sorted_copy);
-        // A copy is followed once it has begun: one the sort ends without a byte of is judged
-        // as every complete copy is.
-        while (writer_ != nullptr && FileSize(sorted_copy) == 0) {
-            if (writer_->Ended()) {
-                writer_ = nullptr;
-                break;
-            }
-            ThrowIfStopped();
-            std::this_thread::sleep_for(kFollowNap);
+    if (sort.Running != nullptr) writer_ = sort.Running->RunMaking(sorted_copy);
+    // A copy is followed once it has begun: one the sort ends without a byte of is judged as
+    // every complete copy is.
+    while (writer_ != nullptr && FileSize(sorted_copy) == 0) {
+        if (writer_->Ended()) {
+            writer_ = nullptr;
+            break;
         }
-        if (writer_ == nullptr) sort.Running->AwaitCopy(sorted_copy);
+        ThrowIfStopped();
+        std::this_thread::sleep_for(kFollowNap);
     }
+    if (writer_ == nullptr) AwaitSortedCopy(sort, sorted_copy);
     reader.Open(sorted_copy);
     if (writer_ != nullptr) reader.Follow(this);
 }
 
 bool FollowedCopy::WaitForMore() {
-    if (given_up_ || writer_->Ended()) return false;
+    if (writer_->Ended()) return false;
     std::this_thread::sleep_for(kFollowNap);
     return true;
 }

@@ -3,7 +3,6 @@
 // built into the program ("SORT").
 #pragma once
 
-#include <atomic>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -76,7 +75,8 @@ class SortStage {
 // A sorted copy opened for the part that reads it. A copy that the system's sort is still writing
 // is read as it is written (the sort writes its lines in order, as it makes its last merge), so
 // the part works while the sort ends; whether what was read is the sort's result is known once
-// the sort has ended (Confirm). Any other copy is awaited first, as AwaitSortedCopy does.
+// the sort has ended (Confirm). Any other copy is awaited first, as AwaitSortedCopy does. The
+// records read on a thread of their own let the copy go before that thread stops (SortedRecords).
 class FollowedCopy final : public FileBeingWritten {
   public:
     // Opens `sorted_copy` into `reader`, which reads it on any thread while this object lives.
@@ -84,9 +84,6 @@ class FollowedCopy final : public FileBeingWritten {
 
     // On the reading thread, at the end of what the sort has written so far.
     bool WaitForMore() override;
-    // Ends the following at once: a reader at the end of the copy takes what is there as all.
-    // For a part that is left by a failure, before the threads that read it are stopped.
-    void GiveUp() { given_up_ = true; }
     // Waits until the copy is complete, once everything of it was read. False when the copy read
     // is not the sort's result: that sort failed, and the built-in sort has made every copy again
     // (the part is to be built again from them).
@@ -108,7 +105,6 @@ class FollowedCopy final : public FileBeingWritten {
     SortState& sort_;
     const char* sorted_copy_;
     const SystemSortRun* writer_ = nullptr;  // the system's sort writing the copy, when followed
-    std::atomic<bool> given_up_{false};
     std::optional<bool> confirmed_;  // Confirm()'s answer, once given
 };
 

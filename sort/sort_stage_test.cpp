@@ -192,7 +192,7 @@ TEST_F(SortStageTest, ACopyIsReadWhileTheSortWritesIt) {
         TextReader reader;
         FollowedCopy copy(sort, kSortedTransferFile, reader);
         std::vector<std::string> lines{reader.ReadTextLine()};
-        if (c.give_up) copy.GiveUp();
+        if (c.give_up) reader.StopFollowing();
         std::thread go([] {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             WriteBytes("go", "");

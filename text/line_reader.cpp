@@ -23,6 +23,7 @@ void LineReader::Start(FileDescriptor fd, std::string path) {
     buffer_start_ = 0;
     ended_ = false;
     writer_ = nullptr;
+    stop_following_ = false;
 }
 
 void LineReader::Open(const std::string& path) {
@@ -44,7 +45,7 @@ bool LineReader::Fill() {
     end_ = ReadSome(fd_.Get(), buffer_.data(), buffer_.size(), path_);
     while (end_ == 0 && writer_ != nullptr) {
         // Once the writer has ended, one more read finds what it wrote last.
-        if (!writer_->WaitForMore()) writer_ = nullptr;
+        if (stop_following_ || !writer_->WaitForMore()) writer_ = nullptr;
         end_ = ReadSome(fd_.Get(), buffer_.data(), buffer_.size(), path_);
     }
     if (end_ == 0) ended_ = true;

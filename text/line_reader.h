@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,7 +51,7 @@ class FileBeingWritten {
     virtual ~FileBeingWritten() = default;
     // Called by the reader at the end of what is written: waits a moment (never long) while the
     // writer runs and gives true; false once the writer has ended, when everything it wrote is
-    // there to read, or once the reading is given up.
+    // there to read.
     virtual bool WaitForMore() = 0;
 };
 
@@ -72,6 +73,9 @@ class LineReader {
     // Reads the open file as `writer` writes it: its end is the end only once the writer has
     // ended. `writer` must outlive the reading.
     void Follow(FileBeingWritten* writer) { writer_ = writer; }
+    // Stops following, from any thread: a reading at the end of what is written takes it as the
+    // end. For a reading thread that is about to be stopped.
+    void StopFollowing() { stop_following_ = true; }
     bool IsOpen() const { return fd_.Get() >= 0; }
     void Close() { fd_ = FileDescriptor(); }
     const std::string& Path() const { return path_; }
@@ -124,6 +128,7 @@ class LineReader {
     int64_t buffer_start_ = 0;  // bytes consumed before the buffer's first byte
     bool ended_ = false;        // end of file (or, with kText, a Ctrl-Z) met
     FileBeingWritten* writer_ = nullptr;  // still writing the file, while it is followed
+    std::atomic<bool> stop_following_{false};
     std::string scratch_;       // a line that crosses the end of the buffer
 };
 

@@ -92,8 +92,9 @@ class TextReader {
     void Open(const std::string& path) { input_.Open(path); }
     // Opens any regular file, following links (the log for the period pre-pass).
     void OpenFollowingLinks(const std::string& path) { input_.OpenFollowingLinks(path); }
-    // Reads the open file as `writer` writes it (LineReader::Follow).
+    // Reads the open file as `writer` writes it (LineReader::Follow, StopFollowing).
     void Follow(FileBeingWritten* writer) { input_.Follow(writer); }
+    void StopFollowing() { input_.StopFollowing(); }
     bool IsOpen() const { return input_.IsOpen(); }
     void Close() { input_.Close(); }
 

@@ -187,14 +187,16 @@ void TakeDirectory(ProgramState& state) {
     RemoveStaleTemporaries(".");
 }
 
-// The report and the data file (when one was written) take their places together.
-void PublishOutputs(ProgramState& state) {
+// The report and the data file (when one was written) take their places together. The files
+// they replaced are still open: the caller lets them go.
+std::vector<FileDescriptor> PublishOutputs(ProgramState& state) {
     OutputSet outputs;
     for (TextWriter* output : {&state.data_file, &state.page_file, &state.json_file}) {
         if (output->AwaitsPublishing()) outputs.Add(output->TakeForPublishing());
     }
     outputs.Add(state.report.TakeForPublishing());
     outputs.Publish();
+    return outputs.TakeReplacedFiles();
 }
 
 // The writers of the report's outputs, fresh: whatever an earlier start wrote is dropped. They
@@ -243,14 +245,18 @@ void SortAndBuildReportParts(ProgramState& state) {
 int BuildReportAndFinish(ProgramState& state) {
     SortAndBuildReportParts(state);
     state.writers->Finish();
-    // The new outputs replace the old ones only now that the whole report is written.
-    PublishOutputs(state);
-    ThrowIfStopped();
+    {
+        // The new outputs replace the old ones only now that the whole report is written. The
+        // old ones are let go beside the removal of the work files: freeing a large file's pages
+        // takes the kernel a while, and each has a core to itself so.
+        FilesLetGoAside replaced(PublishOutputs(state));
+        ThrowIfStopped();
 
-    // Nothing of the run is left and the directory is free for the next run before the last
-    // line: a reader of that line that has gone away (zebu | true) finds the run complete. The
-    // names this run removes on a failure may soon be the next run's files.
-    if (state.settings.DeleteWorkFiles) RemoveWorkFiles();
+        // Nothing of the run is left and the directory is free for the next run before the last
+        // line: a reader of that line that has gone away (zebu | true) finds the run complete.
+        // The names this run removes on a failure may soon be the next run's files.
+        if (state.settings.DeleteWorkFiles) RemoveWorkFiles();
+    }
     for (const char* name : kAllWorkFiles) ForgetOnAbnormalExit(name);
     state.run_lock.reset();
     state.progress->ShowFinished();

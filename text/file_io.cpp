@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <set>
+#include <system_error>
 
 #include "text/exit_cleanup.h"
 #include "text/failure.h"
@@ -374,6 +375,15 @@ void PendingFile::TakeAttributesOfTarget() {
     if (::fchmod(fd_.Get(), mode) != 0) ThrowSystemFailure(errno, final_path_);
 }
 
+FileDescriptor PendingFile::OpenReplacedFile() const {
+    // Never blocks (a FIFO planted there) and never follows a link (another user's).
+    FileDescriptor file(
+        ::open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return FileDescriptor();
+    return file;
+}
+
 // An unnamed output gets a temporary name beside its target, the step before the rename.
 void PendingFile::GiveName() {
     if (!named_path_.empty()) return;
@@ -410,6 +420,10 @@ void OutputSet::Publish() {
         SyncFile(file.Fd(), file.FinalPath());
         file.TakeAttributesOfTarget();
     }
+    for (PendingFile& file : files_) {
+        if (FileDescriptor replaced = file.OpenReplacedFile(); replaced.Get() >= 0)
+            replaced_.push_back(std::move(replaced));
+    }
     {
         // From the first name to the last rename no terminating signal comes between: the old
         // files or the new ones, all of them.
@@ -425,6 +439,21 @@ void OutputSet::Publish() {
     }
     files_.clear();
     for (const std::string& directory : directories) SyncDirectory(directory);
+}
+
+FilesLetGoAside::FilesLetGoAside(std::vector<FileDescriptor> files) {
+    threads_.reserve(files.size());
+    for (FileDescriptor& file : files) {
+        try {
+            threads_.emplace_back([closing = std::move(file)]() mutable { closing = FileDescriptor(); });
+        } catch (const std::system_error&) {
+            // closed with the lambda that did not get its thread, here
+        }
+    }
+}
+
+FilesLetGoAside::~FilesLetGoAside() {
+    for (std::thread& thread : threads_) thread.join();
 }
 
 // ---- the rest ----

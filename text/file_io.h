@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -120,6 +121,9 @@ class PendingFile {
   private:
     friend class OutputSet;
     void TakeAttributesOfTarget();
+    // The regular file at Target(), open for reading, or none (nothing there, or not a regular
+    // file, or not readable).
+    FileDescriptor OpenReplacedFile() const;
     void GiveName();
     void MoveIntoPlace();
     void Discard();
@@ -135,14 +139,36 @@ class PendingFile {
 // so a signal leaves either all the old files or all the new ones. The driver owns the set; each
 // stage that writes an output adds its PendingFile once the file is complete. Publish() renames
 // in the order the files were added.
+//
+// The files the outputs replace are held open across the renames, so that their pages are not
+// freed inside a rename (for a file of tens of megabytes that takes the kernel milliseconds):
+// TakeReplacedFiles() hands them to the caller, who lets them go where that costs least
+// (FilesLetGoAside); otherwise they go with the set.
 class OutputSet {
   public:
     void Add(PendingFile file);
     bool Empty() const { return files_.empty(); }
     void Publish();
+    std::vector<FileDescriptor> TakeReplacedFiles() { return std::move(replaced_); }
 
   private:
     std::vector<PendingFile> files_;
+    std::vector<FileDescriptor> replaced_;
+};
+
+// Closes descriptors on threads of their own, one each, and waits for them when it goes: the last
+// descriptor of a replaced or removed file frees the file's pages and blocks as it is closed,
+// which runs beside whatever the caller does meanwhile (removing the work files, say). A thread
+// that cannot be started leaves its descriptor to be closed here.
+class FilesLetGoAside {
+  public:
+    explicit FilesLetGoAside(std::vector<FileDescriptor> files);
+    FilesLetGoAside(const FilesLetGoAside&) = delete;
+    FilesLetGoAside& operator=(const FilesLetGoAside&) = delete;
+    ~FilesLetGoAside();
+
+  private:
+    std::vector<std::thread> threads_;
 };
 
 // Removes from `directory` the temporary files that runs which have ended left behind (killed

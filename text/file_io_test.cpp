@@ -175,6 +175,30 @@ TEST_F(FileIoTest, ASignalBetweenTheRenamesOfASetLeavesAllTheNewFiles) {
     EXPECT_EQ(Names(), (std::set<std::string>{"a.txt", "b.txt"}));
 }
 
+// The files the outputs replace stay open across the renames until the caller lets them go (so
+// that freeing their pages is no part of a rename); a FIFO planted at a target is never opened.
+TEST_F(FileIoTest, TheFilesAPublishedSetReplacedAreHandedBackOpenThenLetGo) {
+    Write("report.txt", "old report");
+    ASSERT_EQ(::mkfifo(PathOf("planted").c_str(), 0600), 0);
+    OutputSet outputs;
+    outputs.Add(Pending("report.txt", "new report"));
+    outputs.Add(Pending("planted", "new"));
+    outputs.Add(Pending("fresh.txt", "new"));
+    outputs.Publish();
+    std::vector<FileDescriptor> replaced = outputs.TakeReplacedFiles();
+    ASSERT_EQ(replaced.size(), 1u);
+    EXPECT_EQ(Read(PathOf("report.txt")), "new report");
+    char old[32];
+    EXPECT_EQ(std::string(old, ReadAt(replaced[0].Get(), old, sizeof old, 0, "replaced")),
+              "old report");
+
+    const int descriptor = replaced[0].Get();
+    { FilesLetGoAside let_go(std::move(replaced)); }
+    EXPECT_EQ(::fcntl(descriptor, F_GETFD), -1);
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(Names(), (std::set<std::string>{"report.txt", "planted", "fresh.txt"}));
+}
+
 // ---- unnamed and stale temporary files ----
 
 TEST_F(FileIoTest, AnUnnamedFileIsReadBackThroughItsDescriptorAndLeavesNoName) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "scan/day_header.h"
-#include "scan/log_fields.h"
 #include "scan/scanner_state.h"
 #include "text/format.h"
 
@@ -63,8 +62,11 @@ void EnterDaySection(ActivityTables& tables, std::string_view header) {
 }
 
 std::optional<int> HourOfLogLine(std::string_view line) {
-    std::string_view time = Columns(line, 3, 10);  // " 9:05:07" or "23:58:40"
-    if (time.size() != 8 || time[2] != ':' || time[5] != ':') return std::nullopt;
+    // Columns 3 to 10, " 9:05:07" or "23:58:40", read in place: every record written is counted
+    // by the hour of its closing line, on the scan's busiest thread.
+    if (line.size() < 10) return std::nullopt;
+    const char* time = line.data() + 2;
+    if (time[2] != ':' || time[5] != ':') return std::nullopt;
     if (!(IsDigit(time[0]) || time[0] == ' ') || !IsDigit(time[1])) return std::nullopt;
     for (size_t i : {3, 4, 6, 7}) {
         if (!IsDigit(time[i])) return std::nullopt;

@@ -9,17 +9,10 @@ namespace zebu {
 
 namespace {
 
-// A row's text, where the writers read it: every row's, or only an overflowed row's.
-void TakeRowText(std::string& copy, const RowText& row, bool all_texts) {
-    if (all_texts || row.Overflowed) {
-        copy.assign(row.Text);
-    } else {
-        copy.clear();
-    }
-}
-
 // The facts as copies that own their texts. A batch keeps its copies from one use to the next,
-// so a row copied over one of its own kind costs no memory of its own.
+// so a row copied over one of its own kind costs no memory of its own. The report's text of a row
+// is kept beside its copy (Batch::texts), where it keeps its room whatever kind of fact comes
+// there next.
 struct PartBegin {
     int part;
     bool has_rows;
@@ -31,7 +24,6 @@ struct NodeRowCopy {
     std::string node;
     SessionTally group;
     GroupFigures figures;
-    std::string text;
     bool overflowed;
 };
 // The end of Part I or II, with its TOTALS row where it has one.
@@ -39,16 +31,16 @@ template <typename Totals>
 struct PartEndCopy {
     bool has_totals;
     Totals totals;
-    std::string text;
     bool overflowed;
 
+    // Copies the facts; gives the TOTALS row, whose text is kept beside the copy.
     template <typename Facts>
-    void Take(const Facts* facts, bool all_texts) {
+    const RowText* Take(const Facts* facts) {
         has_totals = facts != nullptr;
-        if (facts == nullptr) return;
+        if (facts == nullptr) return nullptr;
         totals = facts->Totals;
-        TakeRowText(text, facts->Row, all_texts);
         overflowed = facts->Row.Overflowed;
+        return &facts->Row;
     }
 };
 using PartOneEndCopy = PartEndCopy<PartOneTotals>;
@@ -56,7 +48,6 @@ using PartTwoEndCopy = PartEndCopy<PartTwoTotals>;
 struct TransferRowCopy {
     TransferRecord record;
     TransferFigures figures;
-    std::string text;
     bool overflowed;
 };
 struct NodeTransfersCopy {
@@ -86,9 +77,10 @@ using Message =
 
 constexpr size_t kBatchSize = 1024;
 
-// Gives one copied fact to a writer.
+// Gives one copied fact to a writer, with the row's text kept beside it.
 struct Deliver {
     ReportFactSink& writer;
+    std::string_view text;
 
     template <typename Fact>
     void Each(void (ReportFactSink::*handle)(Fact), std::type_identity_t<Fact> fact) const {
@@ -124,14 +116,14 @@ struct Deliver {
         }
     }
     void operator()(const NodeRowCopy& r) const {
-        Each(&ReportFactSink::NodeRow, {r.node, r.group, r.figures, {r.text, r.overflowed}});
+        Each(&ReportFactSink::NodeRow, {r.node, r.group, r.figures, {text, r.overflowed}});
     }
     void operator()(const PartOneEndCopy& e) const {
-        PartOneTotalsFacts totals{e.totals, {e.text, e.overflowed}};
+        PartOneTotalsFacts totals{e.totals, {text, e.overflowed}};
         Each(&ReportFactSink::PartOneEnd, e.has_totals ? &totals : nullptr);
     }
     void operator()(const TransferRowCopy& r) const {
-        Each(&ReportFactSink::TransferRow, {r.record, r.figures, {r.text, r.overflowed}});
+        Each(&ReportFactSink::TransferRow, {r.record, r.figures, {text, r.overflowed}});
     }
     void operator()(const NodeTransfersCopy& n) const {
         NodeTransfersFacts sums = n.sums;
@@ -139,7 +131,7 @@ struct Deliver {
         Each(&ReportFactSink::NodeTransfers, sums);
     }
     void operator()(const PartTwoEndCopy& e) const {
-        PartTwoTotalsFacts totals{e.totals, {e.text, e.overflowed}};
+        PartTwoTotalsFacts totals{e.totals, {text, e.overflowed}};
         Each(&ReportFactSink::PartTwoEnd, e.has_totals ? &totals : nullptr);
     }
     void operator()(const CostRowCopy& r) const {
@@ -155,15 +147,29 @@ struct Deliver {
 
 struct FactThread::Batch {
     std::vector<Message> messages;
+    std::vector<std::string> texts;  // beside each message that is a row, the report's text
     size_t count = 0;
 
     // The next message, of kind T, made from the copy that stood there before where it can be.
     template <typename T>
     T& Next() {
-        if (count == messages.size()) messages.emplace_back(std::in_place_type<T>);
+        if (count == messages.size()) {
+            messages.emplace_back(std::in_place_type<T>);
+            texts.emplace_back();
+        }
         Message& slot = messages[count++];
         if (!std::holds_alternative<T>(slot)) slot.emplace<T>();
         return std::get<T>(slot);
+    }
+    // Keeps the text of the row of the message just made, where the writers read it: every row's,
+    // or only an overflowed row's.
+    void TakeRowText(const RowText* row, bool all_texts) {
+        std::string& text = texts[count - 1];
+        if (row != nullptr && (all_texts || row->Overflowed)) {
+            text.assign(row->Text);
+        } else {
+            text.clear();
+        }
     }
 };
 
@@ -205,7 +211,7 @@ void FactThread::Run(size_t writer) {
         if (write) {
             try {
                 for (size_t i = 0; i < batch.count; ++i) {
-                    std::visit(Deliver{*writers_[writer]}, batch.messages[i]);
+                    std::visit(Deliver{*writers_[writer], batch.texts[i]}, batch.messages[i]);
                 }
             } catch (...) {
                 failure = std::current_exception();
@@ -259,13 +265,13 @@ void FactThread::NodeRow(const NodeRowFacts& row) {
     copy.node.assign(row.Node);
     copy.group = row.Group;
     copy.figures = row.Figures;
-    TakeRowText(copy.text, row.Row, all_texts_);
     copy.overflowed = row.Row.Overflowed;
+    filling_->TakeRowText(&row.Row, all_texts_);
     HandOver();
 }
 
 void FactThread::PartOneEnd(const PartOneTotalsFacts* totals) {
-    filling_->Next<PartOneEndCopy>().Take(totals, all_texts_);
+    filling_->TakeRowText(filling_->Next<PartOneEndCopy>().Take(totals), all_texts_);
     HandOver();
 }
 
@@ -278,8 +284,8 @@ void FactThread::TransferRow(const TransferRowFacts& row) {
     TransferRowCopy& copy = filling_->Next<TransferRowCopy>();
     copy.record = row.Record;
     copy.figures = row.Figures;
-    TakeRowText(copy.text, row.Row, all_texts_);
     copy.overflowed = row.Row.Overflowed;
+    filling_->TakeRowText(&row.Row, all_texts_);
     HandOver();
 }
 
@@ -292,7 +298,7 @@ void FactThread::NodeTransfers(const NodeTransfersFacts& node) {
 }
 
 void FactThread::PartTwoEnd(const PartTwoTotalsFacts* totals) {
-    filling_->Next<PartTwoEndCopy>().Take(totals, all_texts_);
+    filling_->TakeRowText(filling_->Next<PartTwoEndCopy>().Take(totals), all_texts_);
     HandOver();
 }
 

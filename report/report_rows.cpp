@@ -10,6 +10,8 @@ namespace zebu {
 namespace {
 
 constexpr int kBytesOutColumn = 37;
+// A row of Parts I and II that kept its layout: 76 columns, the bar last.
+constexpr size_t kRowColumns = 76;
 
 // The box lines of the summary's right column (44 characters from column 33) and the report's
 // closing line.
@@ -61,27 +63,59 @@ struct RightColumn {
 
 namespace {
 
+// The blanks between the byte columns: after each byte count, and before a row's minutes.
+constexpr std::string_view kAfterBytes = "   ";
+constexpr std::string_view kBeforeRowMinutes = "  ";
+
 // Columns 37 to 76 of every row of Parts I and II: bytes out and in, the rate, the minutes ending
 // in column 75 (a TOTALS row's have one place more), the bar.
 void AppendByteColumns(RowBuilder& r, int64_t out, int64_t in, int64_t rate, float minutes,
                        bool totals, char bar) {
     using namespace byte_columns;
     r.Field(kBytes, out);
-    r.Text("   ");
+    r.Text(kAfterBytes);
     r.Field(kBytes, in);
-    r.Text("   ");
+    r.Text(kAfterBytes);
     r.Field(kRate, rate);
     if (totals) {
         r.Text(' ');
         r.Field(kTotalsMinutes, minutes);
     } else {
-        r.Text("  ");
+        r.Text(kBeforeRowMinutes);
         r.Field(kRowMinutes, minutes);
     }
     r.Text(bar);
 }
 
+// Where AppendByteColumns puts each field of a row that kept its layout (from 0), and its width.
+struct FieldPlace {
+    size_t start;
+    size_t width;
+};
+constexpr FieldPlace kBytesOutPlace{kBytesOutColumn - 1, byte_columns::kBytes.FieldWidth()};
+constexpr FieldPlace kBytesInPlace{kBytesOutPlace.start + kBytesOutPlace.width + kAfterBytes.size(),
+                                   byte_columns::kBytes.FieldWidth()};
+constexpr FieldPlace kRatePlace{kBytesInPlace.start + kBytesInPlace.width + kAfterBytes.size(),
+                                byte_columns::kRate.FieldWidth()};
+constexpr FieldPlace kMinutesPlace{kRatePlace.start + kRatePlace.width + kBeforeRowMinutes.size(),
+                                   byte_columns::kRowMinutes.FieldWidth()};
+static_assert(kMinutesPlace.start + kMinutesPlace.width + 1 == kRowColumns);
+
 }  // namespace
+
+std::optional<ByteColumnTexts> ByteColumnsOfRow(const RowText& row) {
+    if (row.Overflowed || row.Text.size() != kRowColumns) return std::nullopt;
+    // A figure through its template is right-aligned: only blanks come before it, and it has a
+    // digit at least.
+    auto figure = [text = row.Text.data()](FieldPlace place) {
+        const char* start = text + place.start;
+        const char* const end = start + place.width;
+        while (start + 1 < end && *start == ' ') ++start;
+        return std::string_view(start, static_cast<size_t>(end - start));
+    };
+    return ByteColumnTexts{figure(kBytesOutPlace), figure(kBytesInPlace), figure(kRatePlace),
+                           figure(kMinutesPlace)};
+}
 
 bool AppendSessionRow(std::string& row, std::string_view node, const SessionTally& group,
                       const GroupFigures& figures, char bar) {
@@ -147,10 +181,10 @@ class TransferRowInPlace {
         Text("    ");
         Text(record.FileNameField);
         Text("    ");
-        return Field(kBytes, record.Tally.FileBytesOut) && Text("   ") &&
-               Field(kBytes, record.Tally.FileBytesIn) && Text("   ") &&
-               Field(kRate, record.Tally.FileRate) && Text("  ") && Field(kRowMinutes, minutes) &&
-               Text(bar);
+        return Field(kBytes, record.Tally.FileBytesOut) && Text(kAfterBytes) &&
+               Field(kBytes, record.Tally.FileBytesIn) && Text(kAfterBytes) &&
+               Field(kRate, record.Tally.FileRate) && Text(kBeforeRowMinutes) &&
+               Field(kRowMinutes, minutes) && Text(bar);
     }
     std::string_view Row() const { return {text_, static_cast<size_t>(end_ - text_)}; }
 

@@ -3,6 +3,7 @@
 // once, where its figures are made, and travels with them as a fact.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,17 @@ bool AppendTransferRow(std::string& row, const TransferRecord& record, float min
 std::string TransferRow(const TransferRecord& record, float minutes, char bar);
 bool AppendPartTwoTotalsRow(std::string& row, const PartTwoTotals& totals, char bar);
 std::string PartTwoTotalsRow(const PartTwoTotals& totals, char bar);
+
+// The figures of the byte columns of a row of Parts I or II as the row shows them, each without
+// the blanks that pad it: what a writer that shows the report's figures elsewhere writes. None for
+// a row that did not keep its layout (an overflowed figure, a row of another width).
+struct ByteColumnTexts {
+    std::string_view BytesOut;
+    std::string_view BytesIn;
+    std::string_view Rate;
+    std::string_view Minutes;
+};
+std::optional<ByteColumnTexts> ByteColumnsOfRow(const RowText& row);
 
 // The twenty summary lines after the Part V heading and the report's closing line; `overflowed`
 // (when given) tells whether a figure did not fit its template.

@@ -150,6 +150,11 @@ class NumberTemplate {
     char* WritePadded(char* to, Value value) const {
         return WriteFieldAt(to, value, Padding::Blanks);
     }
+    // The columns of the field when the value fits: "$", positions, point and decimals.
+    constexpr size_t FieldWidth() const {
+        return static_cast<size_t>((dollar_ ? 1 : 0) + integer_positions_ +
+                                   (has_point_ ? 1 + decimals_ : 0));
+    }
     // The room of either.
     constexpr size_t CompactRoom() const {
         return static_cast<size_t>(integer_positions_ + decimals_) + 2;  // "$" and the point

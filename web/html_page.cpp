@@ -273,20 +273,23 @@ bool HtmlPage::NodeRowInPlace(const NodeRowFacts& facts) {
     return EndRowInPlace(row);
 }
 
+// A transfer row's figures are those its row in the report shows: Part II has a row for every
+// transfer, and taking them from there spares laying each one out again.
 bool HtmlPage::TransferRowInPlace(const TransferRowFacts& facts) {
-    using namespace byte_columns;
+    const std::optional<ByteColumnTexts> figures = ByteColumnsOfRow(facts.Row);
+    if (!figures) return false;
     const std::string_view node = TrimRight(facts.Record.NodeId);
     const std::string_view file = TrimRight(facts.Record.FileNameField);
-    const FileTally& tally = facts.Record.Tally;
     RowInPlace row(Page(), kRowMarkupRoom + PageTextRoom(node.size() + file.size()) +
-                               2 * kBytes.CompactRoom() + kRate.CompactRoom() +
-                               kRowMinutes.CompactRoom());
+                               figures->BytesOut.size() + figures->BytesIn.size() +
+                               figures->Rate.size() + figures->Minutes.size());
     PutRowHeader(row, node);
     PutTextCell(row, file);
-    PutFigureCell(row, kBytes, tally.FileBytesOut);
-    PutFigureCell(row, kBytes, tally.FileBytesIn);
-    PutFigureCell(row, kRate, tally.FileRate);
-    PutFigureCell(row, kRowMinutes, facts.Figures.Minutes);
+    for (std::string_view figure :
+         {figures->BytesOut, figures->BytesIn, figures->Rate, figures->Minutes}) {
+        row.Markup("<td>");
+        row.Bytes(figure);
+    }
     return EndRowInPlace(row);
 }
 

@@ -62,8 +62,8 @@ class HtmlPage : public ReportFactSink {
 
     void Summary(const SummaryFacts& summary, const SummaryText& text) override;
 
-    // The page never shows the report's text of a row.
-    bool ReadsOnlyOverflowedRowTexts() const override { return true; }
+    // The page shows no row's text, but takes a transfer row's figures from it.
+    bool ReadsOnlyOverflowedRowTexts() const override { return false; }
 
   private:
     std::string& Page() { return out_.text; }

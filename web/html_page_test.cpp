@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "console/cp437.h"
+#include "report/part_two.h"
 #include "report/report_harness.h"
+#include "report/report_rows.h"
 
 namespace zebu {
 namespace {
@@ -112,6 +114,45 @@ TEST_F(HtmlPageRun, RowsShowTheReportsFigures) {
     // A figure too wide for its template is shown as the report shows it.
     EXPECT_EQ(rows[0][0], "1:105/7");
     EXPECT_EQ(rows[0][1], "%10000");
+}
+
+// A transfer row's figures are taken from its row in the report; a row given without its text,
+// or whose layout broke, is laid out from its figures, to the same cells.
+TEST(HtmlPage, ATransferRowHasTheSameCellsWithOrWithoutItsReportText) {
+    ScratchDirectory dir;
+    const TransferRecord records[] = {
+        {"2:250/1        ", "NODELIST.Z12", {0, 184320, 1536}},
+        {"1:1/1          ", "NEGATIVE    ", {-5, 0, 7}},
+        {"1:1/1          ", "NO.RATE     ", {1000, 2000, 0}},
+        {"1:1/1          ", "HUGE.ZIP    ", {int64_t{123456789012}, 1, 1}},  // too wide
+    };
+    std::string pages[2];
+    for (bool with_texts : {true, false}) {
+        {
+            TextWriter file("page.html");
+            HtmlPage page(file);
+            page.Title(TitleFacts{});
+            page.PartTwoBegin(true);
+            for (const TransferRecord& record : records) {
+                const TransferFigures figures = DeriveTransferFigures(record.Tally);
+                std::string row;
+                const bool overflowed = AppendTransferRow(row, record, figures.Minutes, '|');
+                page.TransferRow(
+                    {record, figures, with_texts ? RowText{row, overflowed} : RowText{}});
+            }
+            page.PartTwoEnd(nullptr);
+            page.Summary(SummaryFacts{}, SummaryText{{}, false});
+            file.Close();
+        }
+        pages[with_texts ? 0 : 1] = ReadBytes("page.html");
+    }
+    EXPECT_EQ(pages[0], pages[1]);
+    const std::vector<std::vector<std::string>> rows = PageRows(pages[0]);
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"2:250/1", "NODELIST.Z12", "0", "184,320",
+                                                 "1536", "2.0"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"1:1/1", "NEGATIVE", "-5", "0", "7", "-0.0"}));
+    EXPECT_EQ(rows[3][2], "%123,456,789,012");  // as the report shows it
 }
 
 // Texts from the log and the stored name are text in the page; the page loads and runs nothing.

@@ -92,6 +92,11 @@ class RowInPlace {
         at_ += N - 1;
     }
     void Char(char c) { *at_++ = c; }
+    // Bytes that stand for themselves in the output (a figure's digits, say).
+    void Bytes(std::string_view bytes) {
+        std::memcpy(at_, bytes.data(), bytes.size());
+        at_ += bytes.size();
+    }
     void PageText(std::string_view cp437) { at_ = PutPageText(at_, cp437); }
     void JsonString(std::string_view cp437) { at_ = PutJsonString(at_, cp437); }
     template <typename Value>

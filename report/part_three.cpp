@@ -6,43 +6,87 @@
 
 #include "report/frames.h"
 #include "report/report_facts.h"
+#include "report/sorted_records.h"
 #include "scan/cost_lines.h"
 #include "scan/work_files.h"
+#include "text/batch_pipe.h"
 #include "text/line_reader.h"
 
 namespace zebu {
 
 namespace {
 
-// The rows of the cost work file, line by line: a row is its first line and the lines its layout
-// broke off, paired with the next values of the values file when the run kept them. The texts of
-// the lines are kept from row to row, so that a row costs no memory of its own.
-class CostRows {
+// The batches of rows read ahead.
+constexpr size_t kCostRowBatches = 4;
+
+// A cost row as read from the work files: its lines (the first and those its layout broke off)
+// and its values where the run kept them. `file_lines` counts the lines of the cost file read
+// while gathering it (the heading's go with the first row, the next row's first line with this
+// one), each of which turns the spinner as it did when the part read them itself. A row of no
+// lines only carries such lines: a cost file that ends in its heading.
+struct CostRowRead {
+    std::vector<std::string> lines;  // kept from one use to the next, with their room
+    size_t line_count = 0;
+    CostValues values;
+    size_t file_lines = 0;
+};
+
+// Reads the rows of the cost work file, paired with the lines of the values file where the run
+// kept them, on a thread of its own: the part's thread only hands them on. The files are opened
+// as the object is made, so that a file that cannot be opened fails the part there.
+class CostRowReader {
   public:
-    explicit CostRows(ReportRun& run) : run_(run) {
-        if (run.settings.WritesPageOrData())
-            values_file_.emplace(LineEnd::kText).Open(kCostValuesWorkFile);
+    explicit CostRowReader(const RunSettings& settings)
+        : bar_(settings.BarText), heading_lines_(FrameLineCount(frame::kPartThreeHeading)) {
+        costs_.Open(kCostWorkFile);
+        if (settings.WritesPageOrData()) values_.emplace(LineEnd::kText).Open(kCostValuesWorkFile);
     }
 
-    void Line(std::string_view line) {
-        if (StartsCostRow(line, run_.settings.BarText)) Give();
-        if (count_ == lines_.size()) lines_.emplace_back();
-        lines_[count_++].assign(line);
-    }
-    // Gives the row gathered so far.
-    void Give() {
-        if (count_ == 0) return;
-        if (values_file_) ReadCostValues(*values_file_, values_);
-        run_.facts.CostRow({{lines_.data(), count_}, values_file_ ? &values_ : nullptr});
-        count_ = 0;
+    bool KeepsValues() const { return values_.has_value(); }
+
+    // Runs on the reading thread.
+    bool Fill(batched::Batch<CostRowRead>& batch) {
+        return batched::Fill(batch, kBatchRows, [this](CostRowRead& row) { return Next(row); });
     }
 
   private:
-    ReportRun& run_;
-    std::optional<LineReader> values_file_;
-    CostValues values_;
-    std::vector<std::string> lines_;
-    size_t count_ = 0;  // lines of the row gathered so far
+    static constexpr size_t kBatchRows = 1024;
+
+    // Gathers the next row: its first line (read with the row before), then every line up to the
+    // next one that starts a row. False when nothing is left.
+    bool Next(CostRowRead& row) {
+        row.line_count = 0;
+        row.file_lines = 0;
+        if (has_next_first_) {
+            Add(row, next_first_);
+            has_next_first_ = false;
+        }
+        for (std::string_view line; costs_.ReadLine(line);) {
+            ++row.file_lines;
+            if (heading_lines_ > 0) {
+                --heading_lines_;
+            } else if (row.line_count > 0 && StartsCostRow(line, bar_)) {
+                next_first_.assign(line);
+                has_next_first_ = true;
+                break;
+            } else {
+                Add(row, line);
+            }
+        }
+        if (row.line_count > 0 && values_) ReadCostValues(*values_, row.values);
+        return row.line_count > 0 || row.file_lines > 0;
+    }
+    static void Add(CostRowRead& row, std::string_view line) {
+        if (row.line_count == row.lines.size()) row.lines.emplace_back();
+        row.lines[row.line_count++].assign(line);
+    }
+
+    const char bar_;
+    int heading_lines_;  // of the heading, not read yet
+    LineReader costs_{LineEnd::kText};
+    std::optional<LineReader> values_;
+    std::string next_first_;  // the first line of the next row, read with this one
+    bool has_next_first_ = false;
 };
 
 }  // namespace
@@ -56,19 +100,17 @@ void BuildPartThree(ReportRun& run) {
     run.facts.PartThreeBegin(true);
     // The file begins with the Part III heading, which every writer gives in its own way; as
     // the lines of the rows, each of its lines turns the spinner.
-    LineReader costs(LineEnd::kText);
-    costs.Open(kCostWorkFile);
-    int heading_lines = FrameLineCount(frame::kPartThreeHeading);
-    CostRows rows(run);
-    for (std::string_view line; costs.ReadLine(line);) {
-        if (heading_lines > 0) {
-            --heading_lines;
-        } else {
-            rows.Line(line);
+    CostRowReader reader(run.settings);
+    BatchPipe<batched::Batch<CostRowRead>> pipe(
+        kCostRowBatches, [&reader](batched::Batch<CostRowRead>& batch) { return reader.Fill(batch); });
+    batched::Cursor<CostRowRead> rows;
+    while (const CostRowRead* row = rows.Next(pipe)) {
+        if (row->line_count > 0) {
+            run.facts.CostRow({{row->lines.data(), row->line_count},
+                               reader.KeepsValues() ? &row->values : nullptr});
         }
-        run.progress.StepSpinner();
+        for (size_t i = 0; i < row->file_lines; ++i) run.progress.StepSpinner();
     }
-    rows.Give();
     run.facts.PartThreeEnd();
 }
 

@@ -125,5 +125,30 @@ TEST(ReportFacts, CostRowsComeWithTheirValues) {
     EXPECT_NE(std::search(report.begin(), report.end(), rows.begin(), rows.end()), report.end());
 }
 
+// The rows of Part III are read ahead on a thread of their own: a values file cut short fails
+// the part where it ends, naming the file, after the rows before it were given.
+TEST(ReportFacts, AValuesFileCutShortFailsThePartAfterTheRowsBeforeIt) {
+    ScratchDirectory dir;
+    ReportHarness h;
+    const std::vector<CostValues> values = {
+        {"2:250/1        ", "06 Jul 91", "14:02:11", 0, 2, 30, 0.25f, true},
+        {"1:105/7        ", "06 Jul 91", "18:40:03", 0, 12, 5, 1.25f, true},
+        {"3:633/260      ", "07 Jul 91", "00:00:01", 0, 1, 5, 3.0f, true},
+    };
+    h.WriteWorkFiles({}, {}, {}, h.CostRowsWithValues(values));
+    const std::string kept = ReadBytes(kCostValuesWorkFile);
+    report_test::WriteBytes(kCostValuesWorkFile, kept.substr(0, kept.find('\n') + 1));
+    FactRecorder facts;
+    try {
+        h.Run(kReportFile, {&facts});
+        ADD_FAILURE() << "the part ended well";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.Number(), failure::kInputPastEnd);
+        EXPECT_EQ(failure.Path(), kCostValuesWorkFile);
+    }
+    ASSERT_EQ(facts.costs.size(), 1u);
+    EXPECT_EQ(facts.costs[0].Node, values[0].Node);
+}
+
 }  // namespace
 }  // namespace zebu

@@ -75,7 +75,6 @@ using Message =
                  std::unique_ptr<SummaryCopy>, PartBegin, PartEnd, NodeRowCopy, PartOneEndCopy,
                  TransferRowCopy, NodeTransfersCopy, PartTwoEndCopy, CostRowCopy, UndialableCopy>;
 
-constexpr size_t kBatchSize = 1024;
 
 // Gives one copied fact to a writer, with the row's text kept beside it.
 struct Deliver {
@@ -225,7 +224,7 @@ void FactThread::Run(size_t writer) {
 }
 
 void FactThread::HandOver(bool now) {
-    if (!now && filling_->count < kBatchSize) return;
+    if (!now && filling_->count < kBatchFacts) return;
     std::unique_lock<std::mutex> lock(mutex_);
     if (failure_) std::rethrow_exception(failure_);
     if (filling_->count == 0) return;

@@ -50,6 +50,12 @@ class FactThread : public ReportFactSink {
 
     struct Batch;  // copies of facts, in the order given
 
+    // The facts a batch holds, and the batches in flight: the writers are at most this far behind.
+    // Large batches, so that the writers' threads are seldom woken: a wake-up costs tens of
+    // microseconds on a virtual machine, and the cores stand idle meanwhile.
+    static constexpr size_t kBatchFacts = 4096;
+    static constexpr size_t kBatches = 3;
+
   private:
     // Hands the batch being filled over once it is full (or `now`), and takes the next one to
     // fill, once every writer has written what that batch held before.
@@ -57,7 +63,6 @@ class FactThread : public ReportFactSink {
     void Run(size_t writer);
     uint64_t WrittenByAll() const;  // batches every writer has written
 
-    static constexpr size_t kBatches = 4;
     const std::vector<ReportFactSink*> writers_;
     const bool all_texts_;  // a writer reads the texts of rows that did not overflow
     std::vector<std::unique_ptr<Batch>> batches_;  // filled in turn: batch n in n % kBatches

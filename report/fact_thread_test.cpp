@@ -62,7 +62,7 @@ struct Transcript : ReportFactSink {
 
 void WriteManyRecords(ReportHarness& h) {
     std::vector<std::string> sessions, transfers, undialable;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         std::string node = "1:" + std::to_string(100 + i % 700) + "/" + std::to_string(i % 7);
         node.resize(15, ' ');
         sessions.push_back(node + ", 1 , 1 , 0 , " + std::to_string(i * 10) + " , 7 , 3 , 1 ");
@@ -146,7 +146,7 @@ TEST(FactThread, AWritersFailureComesBack) {
     EXPECT_EQ(number, failure::kDiskFull);
     EXPECT_EQ(failing.rows, 1500);
     // The writer beside it goes no further than the batches handed over before the failure.
-    EXPECT_LT(beside.rows, 1500 + 4 * 1024);
+    EXPECT_LT(beside.rows, 1500 + FactThread::kBatches * FactThread::kBatchFacts);
 }
 
 }  // namespace

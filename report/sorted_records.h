@@ -88,8 +88,10 @@ class SortedRecords {
     const Record* Next() { return taken_.Next(pipe_); }
 
   private:
-    static constexpr size_t kBatchRecords = 1024;
-    static constexpr size_t kBatches = 4;
+    // Few hand-overs, each of which may wake a thread that slept (tens of microseconds on a
+    // virtual machine): large batches, two of them, one filled while the other is taken.
+    static constexpr size_t kBatchRecords = 4096;
+    static constexpr size_t kBatches = 2;
     using Batch = batched::Batch<Record>;
 
     static bool Fill(TextReader& in, const ReadRecord& read, Batch& batch) {
@@ -132,8 +134,8 @@ class LaidOutRecords {
     const Row* Next() { return taken_.Next(pipe_); }
 
   private:
-    static constexpr size_t kBatchRows = 1024;
-    static constexpr size_t kBatches = 4;
+    static constexpr size_t kBatchRows = 4096;  // as SortedRecords's
+    static constexpr size_t kBatches = 2;
     using Batch = batched::Batch<Row>;
 
     // Runs on the laying-out thread, the only one that takes records.

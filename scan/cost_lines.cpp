@@ -63,12 +63,15 @@ bool HandleCostLine(ScannerState& state, const RunSettings& settings, WorkFiles&
 
 namespace {
 
+// The bytes of a text from the log that would end the line or the file it is written into.
+bool EndsLineOrFile(char c) {
+    return c == '\0' || c == '\n' || c == '\r' || c == '\x1A';
+}
+
 // A text from the log in a cost row: the bytes that would end the line or the file become blanks.
 std::string CleanLogText(std::string_view text) {
     std::string clean(text);
-    for (char& c : clean) {
-        if (c == '\0' || c == '\n' || c == '\r' || c == '\x1A') c = ' ';
-    }
+    std::replace_if(clean.begin(), clean.end(), EndsLineOrFile, ' ');
     return clean;
 }
 
@@ -113,14 +116,29 @@ bool StartsCostRow(std::string_view line, char bar) {
     return !line.empty() && line.front() == bar;
 }
 
+namespace {
+
+// A text from the log as CleanLogText gives it, written without a copy where it needs no cleaning
+// (nearly always).
+void WriteCleanLogText(TextWriter& out, std::string_view text) {
+    if (std::none_of(text.begin(), text.end(), EndsLineOrFile)) {
+        out.WriteBlock(text);
+    } else {
+        out.WriteBlock(CleanLogText(text));
+    }
+}
+
+}  // namespace
+
+// Written on the scan's busiest thread for every cost row of a run that writes the page or the
+// data: the line is put together in place and handed over in a few pieces.
 void WriteCostValues(TextWriter& out, const CostValues& values) {
-    const std::string date = CleanLogText(values.Date);
-    const std::string time = CleanLogText(values.Time);
-    std::string figures;
+    constexpr size_t kFigureRoom = 32;  // a whole number or a single, and the blank after it
+    char figures[8 * kFigureRoom];
+    char* at = figures;
     auto number = [&](auto value) {
-        char digits[32];
-        figures.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-        figures += ' ';
+        at = std::to_chars(at, at + kFigureRoom - 1, value).ptr;
+        *at++ = ' ';
     };
     number(values.KeptLayout ? 1 : 0);
     number(values.Hours);
@@ -128,12 +146,13 @@ void WriteCostValues(TextWriter& out, const CostValues& values) {
     number(values.Seconds);
     number(values.Cost);
     number(values.Node.size());
-    number(date.size());
-    number(time.size());
-    out.Write(figures);
-    out.Write(values.Node);
-    out.Write(date);
-    out.WriteLine(time);
+    number(values.Date.size());  // cleaning keeps a text's size
+    number(values.Time.size());
+    out.WriteBlock(std::string_view(figures, static_cast<size_t>(at - figures)));
+    out.WriteBlock(values.Node);
+    WriteCleanLogText(out, values.Date);
+    WriteCleanLogText(out, values.Time);
+    out.EndLine();
 }
 
 namespace {

@@ -140,6 +140,30 @@ TEST(CostLinesTest, ValuesReadBackAsWritten) {
     }
 }
 
+// Bytes of a text that would end the values file's line, or the file, come back as blanks (as
+// in the row), and the lines after it are read as written.
+TEST(CostLinesTest, ValuesTextsThatWouldEndALineComeBackAsBlanks) {
+    TempDir dir;
+    {
+        TextWriter out(dir.File("values"));
+        WriteCostValues(out, {testing::NodeField("1:1/1"), std::string("04\0Jul\r91", 9),
+                              "14\n10\x1A", 0, 1, 2, 0.5f, true});
+        WriteCostValues(out, {testing::NodeField("2:2/2"), "05 Jul 91", "00:00:01", 0, 0, 1,
+                              0.25f, true});
+        out.Close();
+    }
+    LineReader in(LineEnd::kText);
+    in.Open(dir.File("values"));
+    CostValues values;
+    ReadCostValues(in, values);
+    EXPECT_EQ(values.Date, "04 Jul 91");
+    EXPECT_EQ(values.Time, "14 10 ");
+    ReadCostValues(in, values);
+    EXPECT_EQ(values.Node, testing::NodeField("2:2/2"));
+    EXPECT_EQ(values.Time, "00:00:01");
+    EXPECT_EQ(values.Cost, 0.25f);
+}
+
 // A run that writes the page or the data keeps a line of values for every cost row; any other
 // run writes no values file.
 TEST(CostLinesTest, ValuesAreKeptOnlyForThePageOrTheData) {

@@ -98,16 +98,20 @@ TEST(ReportFacts, TransfersAreSummedPerNode) {
               (std::vector<std::string>{"1:105/7 2 102700 20", "2:250/1 1 0 184320"}));
 }
 
+// Cost rows as a run that writes the data keeps them: one that fits its layout, one whose date
+// breaks it over two lines, one whose minutes overflow.
+const std::vector<CostValues> kCostRowValues = {
+    {"2:250/1        ", "06 Jul 91", "14:02:11", 0, 2, 30, 0.25f, true},
+    {"1:105/7        ", "012345678901", "18:40:03", 0, 12, 5, 1.25f, false},
+    {"3:633/260      ", "07 Jul 91", "00:00:01", 0, 12345, 5, 300.0f, false},
+};
+
 // With the values kept, each cost row comes with its own values, also a row that its layout
 // broke over two lines.
 TEST(ReportFacts, CostRowsComeWithTheirValues) {
     ScratchDirectory dir;
     ReportHarness h;
-    const std::vector<CostValues> values = {
-        {"2:250/1        ", "06 Jul 91", "14:02:11", 0, 2, 30, 0.25f, true},
-        {"1:105/7        ", "012345678901", "18:40:03", 0, 12, 5, 1.25f, false},
-        {"3:633/260      ", "07 Jul 91", "00:00:01", 0, 12345, 5, 300.0f, false},
-    };
+    const std::vector<CostValues>& values = kCostRowValues;
     h.WriteWorkFiles({}, {}, {}, h.CostRowsWithValues(values));
     FactRecorder facts;
     h.Run(kReportFile, {&facts});
@@ -130,12 +134,7 @@ TEST(ReportFacts, CostRowsComeWithTheirValues) {
 TEST(ReportFacts, AValuesFileCutShortFailsThePartAfterTheRowsBeforeIt) {
     ScratchDirectory dir;
     ReportHarness h;
-    const std::vector<CostValues> values = {
-        {"2:250/1        ", "06 Jul 91", "14:02:11", 0, 2, 30, 0.25f, true},
-        {"1:105/7        ", "06 Jul 91", "18:40:03", 0, 12, 5, 1.25f, true},
-        {"3:633/260      ", "07 Jul 91", "00:00:01", 0, 1, 5, 3.0f, true},
-    };
-    h.WriteWorkFiles({}, {}, {}, h.CostRowsWithValues(values));
+    h.WriteWorkFiles({}, {}, {}, h.CostRowsWithValues(kCostRowValues));
     const std::string kept = ReadBytes(kCostValuesWorkFile);
     report_test::WriteBytes(kCostValuesWorkFile, kept.substr(0, kept.find('\n') + 1));
     FactRecorder facts;
@@ -147,7 +146,7 @@ TEST(ReportFacts, AValuesFileCutShortFailsThePartAfterTheRowsBeforeIt) {
         EXPECT_EQ(failure.Path(), kCostValuesWorkFile);
     }
     ASSERT_EQ(facts.costs.size(), 1u);
-    EXPECT_EQ(facts.costs[0].Node, values[0].Node);
+    EXPECT_EQ(facts.costs[0].Node, kCostRowValues[0].Node);
 }
 
 }  // namespace

@@ -75,7 +75,6 @@ using Message =
                  std::unique_ptr<SummaryCopy>, PartBegin, PartEnd, NodeRowCopy, PartOneEndCopy,
                  TransferRowCopy, NodeTransfersCopy, PartTwoEndCopy, CostRowCopy, UndialableCopy>;
 
-
 // Gives one copied fact to a writer, with the row's text kept beside it.
 struct Deliver {
     ReportFactSink& writer;

@@ -102,7 +102,8 @@ void BuildPartThree(ReportRun& run) {
     // the lines of the rows, each of its lines turns the spinner.
     CostRowReader reader(run.settings);
     BatchPipe<batched::Batch<CostRowRead>> pipe(
-        kCostRowBatches, [&reader](batched::Batch<CostRowRead>& batch) { return reader.Fill(batch); });
+        kCostRowBatches,
+        [&reader](batched::Batch<CostRowRead>& batch) { return reader.Fill(batch); });
     batched::Cursor<CostRowRead> rows;
     while (const CostRowRead* row = rows.Next(pipe)) {
         if (row->line_count > 0) {

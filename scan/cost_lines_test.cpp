@@ -148,8 +148,8 @@ TEST(CostLinesTest, ValuesTextsThatWouldEndALineComeBackAsBlanks) {
         TextWriter out(dir.File("values"));
         WriteCostValues(out, {testing::NodeField("1:1/1"), std::string("04\0Jul\r91", 9),
                               "14\n10\x1A", 0, 1, 2, 0.5f, true});
-        WriteCostValues(out, {testing::NodeField("2:2/2"), "05 Jul 91", "00:00:01", 0, 0, 1,
-                              0.25f, true});
+        WriteCostValues(
+            out, {testing::NodeField("2:2/2"), "05 Jul 91", "00:00:01", 0, 0, 1, 0.25f, true});
         out.Close();
     }
     LineReader in(LineEnd::kText);

@@ -380,7 +380,8 @@ FileDescriptor PendingFile::OpenReplacedFile() const {
     FileDescriptor file(
         ::open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info {};
-    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return FileDescriptor();
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return FileDescriptor();
     return file;
 }
 
@@ -443,9 +444,12 @@ void OutputSet::Publish() {
 
 FilesLetGoAside::FilesLetGoAside(std::vector<FileDescriptor> files) {
     threads_.reserve(files.size());
+    // The threads keep the terminating signals held, so that they reach the main thread.
+    TerminatingSignalsHeld held;
     for (FileDescriptor& file : files) {
         try {
-            threads_.emplace_back([closing = std::move(file)]() mutable { closing = FileDescriptor(); });
+            threads_.emplace_back(
+                [closing = std::move(file)]() mutable { closing = FileDescriptor(); });
         } catch (const std::system_error&) {
             // closed with the lambda that did not get its thread, here
         }

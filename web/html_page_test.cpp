@@ -149,8 +149,8 @@ TEST(HtmlPage, ATransferRowHasTheSameCellsWithOrWithoutItsReportText) {
     EXPECT_EQ(pages[0], pages[1]);
     const std::vector<std::vector<std::string>> rows = PageRows(pages[0]);
     ASSERT_GE(rows.size(), 4u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"2:250/1", "NODELIST.Z12", "0", "184,320",
-                                                 "1536", "2.0"}));
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{"2:250/1", "NODELIST.Z12", "0", "184,320", "1536", "2.0"}));
     EXPECT_EQ(rows[1], (std::vector<std::string>{"1:1/1", "NEGATIVE", "-5", "0", "7", "-0.0"}));
     EXPECT_EQ(rows[3][2], "%123,456,789,012");  // as the report shows it
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "report/report_facts.h"
+#include "report/sorted_records.h"
 
 namespace zebu {
 
@@ -51,10 +52,10 @@ class FactThread : public ReportFactSink {
     struct Batch;  // copies of facts, in the order given
 
     // The facts a batch holds, and the batches in flight: the writers are at most this far behind.
-    // Large batches, so that the writers' threads are seldom woken: a wake-up costs tens of
-    // microseconds on a virtual machine, and the cores stand idle meanwhile.
-    static constexpr size_t kBatchFacts = 4096;
-    static constexpr size_t kBatches = 3;
+    // Large batches, as between the reading threads of the parts, so that the writers' threads
+    // are seldom woken; one more in flight, for a writer that lags behind the other.
+    static constexpr size_t kBatchFacts = batched::kItemsPerBatch;
+    static constexpr size_t kBatches = batched::kBatchesInFlight + 1;
 
   private:
     // Hands the batch being filled over once it is full (or `now`), and takes the next one to

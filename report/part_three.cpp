@@ -16,9 +16,6 @@ namespace zebu {
 
 namespace {
 
-// The batches of rows read ahead.
-constexpr size_t kCostRowBatches = 4;
-
 // A cost row as read from the work files: its lines (the first and those its layout broke off)
 // and its values where the run kept them. `file_lines` counts the lines of the cost file read
 // while gathering it (the heading's go with the first row, the next row's first line with this
@@ -46,20 +43,19 @@ class CostRowReader {
 
     // Runs on the reading thread.
     bool Fill(batched::Batch<CostRowRead>& batch) {
-        return batched::Fill(batch, kBatchRows, [this](CostRowRead& row) { return Next(row); });
+        return batched::Fill(batch, batched::kItemsPerBatch,
+                             [this](CostRowRead& row) { return Next(row); });
     }
 
   private:
-    static constexpr size_t kBatchRows = 1024;
-
     // Gathers the next row: its first line (read with the row before), then every line up to the
     // next one that starts a row. False when nothing is left.
     bool Next(CostRowRead& row) {
         row.line_count = 0;
         row.file_lines = 0;
-        if (has_next_first_) {
+        if (!next_first_.empty()) {
             Add(row, next_first_);
-            has_next_first_ = false;
+            next_first_.clear();
         }
         for (std::string_view line; costs_.ReadLine(line);) {
             ++row.file_lines;
@@ -67,7 +63,6 @@ class CostRowReader {
                 --heading_lines_;
             } else if (row.line_count > 0 && StartsCostRow(line, bar_)) {
                 next_first_.assign(line);
-                has_next_first_ = true;
                 break;
             } else {
                 Add(row, line);
@@ -85,8 +80,8 @@ class CostRowReader {
     int heading_lines_;  // of the heading, not read yet
     LineReader costs_{LineEnd::kText};
     std::optional<LineReader> values_;
-    std::string next_first_;  // the first line of the next row, read with this one
-    bool has_next_first_ = false;
+    // The first line of the next row, read with this one; a row's first line is never empty.
+    std::string next_first_;
 };
 
 }  // namespace
@@ -102,7 +97,7 @@ void BuildPartThree(ReportRun& run) {
     // the lines of the rows, each of its lines turns the spinner.
     CostRowReader reader(run.settings);
     BatchPipe<batched::Batch<CostRowRead>> pipe(
-        kCostRowBatches,
+        batched::kBatchesInFlight,
         [&reader](batched::Batch<CostRowRead>& batch) { return reader.Fill(batch); });
     batched::Cursor<CostRowRead> rows;
     while (const CostRowRead* row = rows.Next(pipe)) {

@@ -105,13 +105,9 @@ static_assert(kMinutesPlace.start + kMinutesPlace.width + 1 == kRowColumns);
 
 std::optional<ByteColumnTexts> ByteColumnsOfRow(const RowText& row) {
     if (row.Overflowed || row.Text.size() != kRowColumns) return std::nullopt;
-    // A figure through its template is right-aligned: only blanks come before it, and it has a
-    // digit at least.
-    auto figure = [text = row.Text.data()](FieldPlace place) {
-        const char* start = text + place.start;
-        const char* const end = start + place.width;
-        while (start + 1 < end && *start == ' ') ++start;
-        return std::string_view(start, static_cast<size_t>(end - start));
+    // A figure through its template is right-aligned: only blanks come before it.
+    auto figure = [&row](FieldPlace place) {
+        return TrimLeft(row.Text.substr(place.start, place.width));
     };
     return ByteColumnTexts{figure(kBytesOutPlace), figure(kBytesInPlace), figure(kRatePlace),
                            figure(kMinutesPlace)};

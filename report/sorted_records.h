@@ -17,6 +17,13 @@ namespace zebu {
 
 namespace batched {
 
+// The items of a batch, and the batches in flight, between a reading thread and the thread that
+// takes what it reads: few hand-overs, each of which may wake a thread that slept (tens of
+// microseconds on a virtual machine), so large batches, two of them, one filled while the other
+// is taken.
+inline constexpr size_t kItemsPerBatch = 4096;
+inline constexpr size_t kBatchesInFlight = 2;
+
 // Items that go over between threads together: each batch on cache lines of its own, so that a
 // thread fills one while another takes from the next.
 template <typename Item>
@@ -77,7 +84,8 @@ class SortedRecords {
     SortedRecords(TextReader& in, ReadRecord read)
         : in_(in),
           read_(std::move(read)),
-          pipe_(kBatches, [this](Batch& batch) { return Fill(in_, read_, batch); }) {}
+          pipe_(batched::kBatchesInFlight,
+                [this](Batch& batch) { return Fill(in_, read_, batch); }) {}
     // A copy still being written (TextReader::Follow) is let go first, so that the reading thread
     // stops at once.
     ~SortedRecords() { LetGo(); }
@@ -88,14 +96,10 @@ class SortedRecords {
     const Record* Next() { return taken_.Next(pipe_); }
 
   private:
-    // Few hand-overs, each of which may wake a thread that slept (tens of microseconds on a
-    // virtual machine): large batches, two of them, one filled while the other is taken.
-    static constexpr size_t kBatchRecords = 4096;
-    static constexpr size_t kBatches = 2;
     using Batch = batched::Batch<Record>;
 
     static bool Fill(TextReader& in, const ReadRecord& read, Batch& batch) {
-        return batched::Fill(batch, kBatchRecords, [&](Record& record) {
+        return batched::Fill(batch, batched::kItemsPerBatch, [&](Record& record) {
             if (in.AtEndOfFile()) return false;
             read(in, record);
             return true;
@@ -125,7 +129,7 @@ class LaidOutRecords {
     LaidOutRecords(TextReader& in, ReadRecord read, LayOut lay_out)
         : records_(in, std::move(read)),
           lay_out_(std::move(lay_out)),
-          pipe_(kBatches, [this](Batch& batch) { return Fill(batch); }) {}
+          pipe_(batched::kBatchesInFlight, [this](Batch& batch) { return Fill(batch); }) {}
     // The reading is let go before the laying-out thread, which may wait for it, is stopped.
     ~LaidOutRecords() { records_.LetGo(); }
 
@@ -134,13 +138,11 @@ class LaidOutRecords {
     const Row* Next() { return taken_.Next(pipe_); }
 
   private:
-    static constexpr size_t kBatchRows = 4096;  // as SortedRecords's
-    static constexpr size_t kBatches = 2;
     using Batch = batched::Batch<Row>;
 
     // Runs on the laying-out thread, the only one that takes records.
     bool Fill(Batch& batch) {
-        return batched::Fill(batch, kBatchRows, [this](Row& row) {
+        return batched::Fill(batch, batched::kItemsPerBatch, [this](Row& row) {
             const Record* record = records_.Next();
             if (record == nullptr) return false;
             lay_out_(*record, row);

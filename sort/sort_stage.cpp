@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <string_view>
@@ -154,7 +154,8 @@ void SortStage::FallBackToBuiltInSort() {
 }
 
 void SortStage::AwaitCopy(const char* sorted_copy) {
-    if (helper_copy_ != nullptr && std::string_view(helper_copy_) == sorted_copy) return AwaitHelper();
+    if (helper_copy_ != nullptr && std::string_view(helper_copy_) == sorted_copy)
+        return AwaitHelper();
     for (auto& job : jobs_) {
         if (std::string_view(job->files.sorted_copy) != sorted_copy || !job->run) continue;
         const bool made = job->run->Finish();
@@ -197,12 +198,8 @@ FollowedCopy::FollowedCopy(SortState& sort, const char* sorted_copy, TextReader&
     // A copy is followed once it has begun: one the sort ends without a byte of is judged as
     // every complete copy is.
     while (writer_ != nullptr && FileSize(sorted_copy) == 0) {
-        if (writer_->Ended()) {
-            writer_ = nullptr;
-            break;
-        }
+        if (!WaitForMore()) writer_ = nullptr;
         ThrowIfStopped();
-        std::this_thread::sleep_for(kFollowNap);
     }
     if (writer_ == nullptr) AwaitSortedCopy(sort, sorted_copy);
     reader.Open(sorted_copy);

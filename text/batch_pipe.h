@@ -5,10 +5,11 @@
 // is read.
 //
 // Only for readings that never wait long for a writer (files, not pipes; a file read while it is
-// written is let go first, FileBeingWritten): stopping the pipe waits for the batch being filled. The thread holds the terminating signals, so that they reach the
-// calling thread; a read on the thread notices one all the same (the file layer looks at every
-// read) and ends the filling with the failure Stopped. A failure of the filling reaches the
-// caller after the batches filled before it and the part of its own batch filled before it.
+// written is let go first, FileBeingWritten): stopping the pipe waits for the batch being filled.
+// The thread holds the terminating signals, so that they reach the calling thread; a read on the
+// thread notices one all the same (the file layer looks at every read) and ends the filling with
+// the failure Stopped. A failure of the filling reaches the caller after the batches filled before
+// it and the part of its own batch filled before it.
 #pragma once
 
 #include <algorithm>

@@ -136,7 +136,8 @@ class PieceByPieceWriter final : public FileBeingWritten {
     PieceByPieceWriter(std::string path, std::vector<std::string> pieces)
         : path_(std::move(path)), pieces_(std::move(pieces)) {}
     bool WaitForMore() override {
-        if (next_ < pieces_.size()) std::ofstream(path_, std::ios::binary | std::ios::app) << pieces_[next_++];
+        if (next_ < pieces_.size())
+            std::ofstream(path_, std::ios::binary | std::ios::app) << pieces_[next_++];
         return next_ < pieces_.size();
     }
 
